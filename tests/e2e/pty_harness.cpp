@@ -1,0 +1,382 @@
+#include "tests/e2e/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace quindle::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr milliseconds kPollSlice{20};
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return s;
+}
+
+bool inheritedVariableToDrop(std::string_view name) {
+  return name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
+         name.rfind("QUINDLE_", 0) == 0;
+}
+
+// Everything the child needs, made before fork so that nothing allocates between fork and exec.
+struct ChildPlan {
+  std::vector<std::string> argvStrings;
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string workingDirectory;
+
+  explicit ChildPlan(const LaunchOptions& options) : argvStrings(options.argv) {
+    if (argvStrings.empty()) throw std::invalid_argument("no program to start");
+    envStrings = childEnvironment(options);
+    for (auto& s : argvStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    workingDirectory = options.workingDirectory;
+  }
+};
+
+// The child must not inherit what the test runner changed: ignored signals survive exec.
+void resetSignals() {
+  for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGALRM})
+    ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void execChild(const ChildPlan& plan) {
+  resetSignals();
+  if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0) _exit(126);
+  execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
+  static constexpr char kMessage[] = "pty harness: exec failed\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(127);
+}
+
+Rgb rgbOf(const VTermScreen* screen, VTermColor colour) {
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+}
+
+}  // namespace
+
+std::vector<std::string> childEnvironment(const LaunchOptions& options) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool drop = inheritedVariableToDrop(name);
+    for (const auto& added : options.environment) drop = drop || name == added.first;
+    if (!drop) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : options.environment) env.push_back(name + "=" + value);
+  return env;
+}
+
+struct ScreenCallbacks {
+  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<PtyHarness*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alternateScreen_ = value->boolean != 0;
+    return 1;  // 0 would make libvterm ignore the change
+  }
+  static void discardOutput(const char*, std::size_t, void*) {}
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+  return out << "rgb(" << colour.red << "," << colour.green << "," << colour.blue << ")";
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+  return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+         std::abs(a.blue - b.blue) <= tolerance;
+}
+
+TerminalSettings TerminalSettings::of(const termios& t) {
+  TerminalSettings s;
+  s.input = t.c_iflag;
+  s.output = t.c_oflag;
+  s.control = t.c_cflag;
+  s.local = t.c_lflag;
+  std::copy(std::begin(t.c_cc), std::end(t.c_cc), s.controlChars.begin());
+  return s;
+}
+
+std::ostream& operator<<(std::ostream& out, const TerminalSettings& s) {
+  std::ostringstream text;
+  text << std::hex << s.input << ":" << s.output << ":" << s.control << ":" << s.local;
+  for (const cc_t c : s.controlChars) text << ":" << static_cast<unsigned>(c);  // hex, as stty -g prints
+  return out << text.str();
+}
+
+ExitStatus ExitStatus::of(int waitStatus) {
+  ExitStatus s;
+  s.exited = WIFEXITED(waitStatus);
+  s.code = s.exited ? WEXITSTATUS(waitStatus) : 0;
+  s.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+  return s;
+}
+
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
+  if (status.exited) return out << "exit code " << status.code;
+  return out << "killed by signal " << status.signal << " (" << strsignal(status.signal) << ")";
+}
+
+PtyHarness::PtyHarness(const LaunchOptions& options)
+    : columns_(options.columns), rows_(options.rows), vterm_(vterm_new(options.rows, options.columns), vterm_free) {
+  if (!vterm_) throw std::runtime_error("vterm_new failed");
+  vterm_set_utf8(vterm_.get(), 1);
+  // Answers to the program's queries go nowhere: it must not depend on them.
+  vterm_output_set_callback(vterm_.get(), &ScreenCallbacks::discardOutput, nullptr);
+  screen_ = vterm_obtain_screen(vterm_.get());
+  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, &ScreenCallbacks::setTermProp,
+                                                 nullptr, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  const ChildPlan plan(options);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  termios before{};
+  if (tcgetattr(slave_, &before) != 0) fail("tcgetattr");
+  settingsBefore_ = TerminalSettings::of(before);
+
+  child_ = fork();
+  if (child_ < 0) fail("fork");
+  if (child_ == 0) {
+    close(master_);
+    // login_tty: a new session with the pty as controlling terminal and as fds 0, 1 and 2 (what forkpty does).
+    if (login_tty(slave_) != 0) _exit(125);
+    execChild(plan);
+  }
+}
+
+PtyHarness::~PtyHarness() {
+  if (child_ > 0 && !exitStatus_) {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyHarness::feed(const char* bytes, std::size_t length) {
+  output_.append(bytes, length);
+  modes_.feed(std::string_view(bytes, length));
+  vterm_input_write(vterm_.get(), bytes, length);
+}
+
+bool PtyHarness::readAvailable(milliseconds wait) {
+  pollfd fd{master_, POLLIN, 0};
+  const int ready = poll(&fd, 1, static_cast<int>(wait.count()));
+  if (ready <= 0 || (fd.revents & POLLIN) == 0) return false;
+  bool any = false;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      feed(buffer, static_cast<std::size_t>(n));
+      any = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // EAGAIN: all read for now
+  }
+  if (any) vterm_screen_flush_damage(screen_);
+  return any;
+}
+
+bool PtyHarness::reap(int flags) {
+  if (exitStatus_) return true;
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(child_, &status, flags)) < 0 && errno == EINTR) {
+  }
+  if (r != child_) return false;
+  exitStatus_ = ExitStatus::of(status);
+  return true;
+}
+
+bool PtyHarness::running() { return !reap(WNOHANG); }
+
+void PtyHarness::pump(milliseconds duration) {
+  const auto deadline = Clock::now() + duration;
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    readAvailable(std::min(kPollSlice, std::chrono::duration_cast<milliseconds>(deadline - now)));
+  }
+  readAvailable(milliseconds{0});
+}
+
+::testing::AssertionResult PtyHarness::waitFor(const std::function<bool(const PtyHarness&)>& predicate,
+                                               milliseconds timeout, std::string_view what) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    readAvailable(milliseconds{0});
+    if (predicate(*this)) return ::testing::AssertionSuccess();
+    if (reap(WNOHANG)) {
+      // The program has ended: once its last bytes are read, the screen can no longer change.
+      if (!readAvailable(milliseconds{0})) {
+        if (predicate(*this)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the program ended (" << *exitStatus_ << ") without showing " << what << "\n"
+               << dump();
+      }
+      continue;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      return ::testing::AssertionFailure()
+             << "timed out after " << timeout.count() << " ms waiting for " << what << "\n"
+             << dump();
+    }
+    readAvailable(std::min(kPollSlice, std::chrono::duration_cast<milliseconds>(deadline - now)));
+  }
+}
+
+void PtyHarness::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      // The program is not reading; drain its output so that it can get on.
+      readAvailable(kPollSlice);
+    } else if (n < 0 && errno != EINTR) {
+      fail("write to pty");
+    }
+  }
+}
+
+void PtyHarness::resize(int columns, int rows) {
+  readAvailable(milliseconds{0});
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(vterm_.get(), rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+}
+
+void PtyHarness::kill(int signal) {
+  if (!exitStatus_ && ::kill(child_, signal) != 0) fail("kill");
+}
+
+std::optional<ExitStatus> PtyHarness::waitExit(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!reap(WNOHANG)) {
+    const auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    readAvailable(std::min(kPollSlice, std::chrono::duration_cast<milliseconds>(deadline - now)));
+  }
+  while (readAvailable(milliseconds{0})) {
+  }
+  return exitStatus_;
+}
+
+TerminalSettings PtyHarness::settingsNow() const {
+  termios now{};
+  if (tcgetattr(slave_, &now) != 0) fail("tcgetattr");
+  return TerminalSettings::of(now);
+}
+
+ScreenCell PtyHarness::cell(int column, int row) const {
+  if (column < 1 || column > columns_ || row < 1 || row > rows_) throw std::out_of_range("cell outside the screen");
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  ScreenCell out;
+  out.codePoint = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) out.text += utf8(c.chars[i]);
+  if (out.text.empty()) out.text = " ";
+  if (VTERM_COLOR_IS_INDEXED(&c.fg)) out.foregroundIndex = c.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.bg)) out.backgroundIndex = c.bg.indexed.idx;
+  out.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+  out.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+  out.foreground = rgbOf(screen_, c.fg);
+  out.background = rgbOf(screen_, c.bg);
+  out.bold = c.attrs.bold != 0;
+  out.reverse = c.attrs.reverse != 0;
+  return out;
+}
+
+std::string PtyHarness::text(int column, int row, int length) const {
+  std::string s;
+  for (int c = column; c < column + length && c <= columns_; ++c) {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &raw);
+    if (raw.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    s += cell(c, row).text;
+  }
+  return s;
+}
+
+std::string PtyHarness::rowText(int row) const { return text(1, row, columns_); }
+
+int PtyHarness::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
+  return pos.col + 1;
+}
+
+int PtyHarness::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
+  return pos.row + 1;
+}
+
+std::string PtyHarness::dump() const {
+  std::ostringstream out;
+  out << "screen " << columns_ << "x" << rows_ << (alternateScreen_ ? ", alternate screen" : ", normal screen")
+      << ", cursor at column " << cursorColumn() << " row " << cursorRow()
+      << (cursorVisible_ ? " (visible)" : " (hidden)") << ", " << output_.size() << " bytes read\n";
+  for (int row = 1; row <= rows_; ++row) out << std::setw(2) << row << " |" << rowText(row) << "|\n";
+  return out.str();
+}
+
+}  // namespace quindle::e2e

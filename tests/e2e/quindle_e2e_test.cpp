@@ -1,0 +1,447 @@
+// Whole runs of the built quindle program in a pseudo-terminal: the command line, the refusal without a
+// terminal, the desktop and the first menu, the way out with its farewell lines, the terminal given back
+// on every way out, other terminal sizes, signals and the mouse.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pipe_run.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/e2e/terminal_keys.h"
+
+namespace quindle::e2e {
+namespace {
+
+// Generous: the tests share the machine with whole builds.
+constexpr milliseconds kWait{15000};
+
+// VGA text colours as 8-bit RGB.
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{170, 0, 0};
+constexpr Rgb kGreen{0, 170, 0};
+constexpr Rgb kLightGrey{170, 170, 170};
+constexpr Rgb kDarkGrey{85, 85, 85};
+constexpr Rgb kYellow{255, 255, 85};
+
+// In 256-colour mode a colour comes from the 6x6x6 cube or the grey ramp: 170 becomes 168 or 175, 85 becomes 95.
+constexpr int kExact = 0;
+constexpr int kPaletteTolerance = 12;
+
+constexpr char32_t kShade = U'\u2592';
+constexpr char32_t kVertical = U'\u2502';
+
+const std::string kFarewellFirst = "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2.";
+const std::string kFarewellSecondStart = "Give us a call at The Brimwick BBS - ";
+const std::string kFarewellSecondEnd = " - 1200/2400";
+const std::string kAboutDescription = "Show version and copyright information";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::size_t lineCount(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+// The program's 80x25 screen inside a terminal that may be larger.
+struct Screen {
+  const PtyHarness& h;
+  int dx = 0;
+  int dy = 0;
+  ScreenCell cell(int column, int row) const { return h.cell(column + dx, row + dy); }
+  std::string text(int column, int row, int length) const { return h.text(column + dx, row + dy, length); }
+};
+
+// Collects every cell that is not as expected, so one failure names them all.
+class CellCheck {
+ public:
+  CellCheck(Screen screen, int tolerance) : screen_(screen), tolerance_(tolerance) {}
+
+  void expect(int column, int row, std::optional<char32_t> character, std::optional<Rgb> foreground,
+              std::optional<Rgb> background) {
+    const ScreenCell c = screen_.cell(column, row);
+    std::ostringstream problem;
+    if (character && c.codePoint != *character)
+      problem << " character U+" << std::hex << static_cast<unsigned>(c.codePoint) << " instead of U+"
+              << static_cast<unsigned>(*character) << std::dec;
+    if (foreground && !near(c.foreground, *foreground, tolerance_))
+      problem << " foreground " << c.foreground << " instead of " << *foreground;
+    if (background && !near(c.background, *background, tolerance_))
+      problem << " background " << c.background << " instead of " << *background;
+    if (!problem.str().empty()) {
+      ++mismatches_;
+      if (report_.size() < 30) report_.push_back("column " + std::to_string(column) + ", row " + std::to_string(row) +
+                                                 ":" + problem.str());
+    }
+  }
+
+  void expectText(int column, int row, const std::string& text, std::optional<Rgb> foreground,
+                  std::optional<Rgb> background) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      expect(column + static_cast<int>(i), row, static_cast<char32_t>(text[i]), foreground, background);
+  }
+
+  ::testing::AssertionResult result() const {
+    if (mismatches_ == 0) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << mismatches_ << " cells differ:\n";
+    for (const auto& line : report_) failure << "  " << line << "\n";
+    return failure << screen_.h.dump();
+  }
+
+ private:
+  Screen screen_;
+  int tolerance_;
+  int mismatches_ = 0;
+  std::vector<std::string> report_;
+};
+
+bool titleShown(const Screen& s) { return s.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
+bool firstMenuShown(const Screen& s) {
+  return s.text(18, 25, 38) == kAboutDescription && s.text(2, 3, 10) == " About... ";
+}
+bool exitPromptShown(const Screen& s) {
+  return s.text(27, 13, 8) == "  Exit  " && s.text(43, 13, 8) == " Cancel " &&
+         s.text(20, 9, 40).find(" Exit Quindle ") != std::string::npos;
+}
+bool environmentalMessageShown(const Screen& s) {
+  return s.text(9, 3, 62).find(" Save the Vexlins ") != std::string::npos;
+}
+bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(1, 1, 12) == "Hey, thanks "; }
+
+class QuindleRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Each run in a directory of its own: the profile file lives in the working directory.
+    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+
+  LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
+                        bool truecolor = false) const {
+    LaunchOptions options;
+    options.argv = {QUINDLE_BINARY};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
+    if (truecolor) options.environment.emplace_back("COLORTERM", "truecolor");
+    options.columns = columns;
+    options.rows = rows;
+    options.workingDirectory = directory_.string();
+    return options;
+  }
+
+  // From the start to the first menu run: the title window, where there is one, goes at a key.
+  static ::testing::AssertionResult startToMenu(PtyHarness& h, Screen s) {
+    auto shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s) || titleShown(s); }, kWait,
+                           "the title window or the first menu");
+    if (!shown || firstMenuShown(s)) return shown;
+    h.send(" ");
+    return h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu");
+  }
+
+  // The exit prompt has been answered: through the environmental message, where there is one, to the end.
+  static ::testing::AssertionResult leaveAfterPrompt(PtyHarness& h, Screen s) {
+    auto next = h.waitFor([&](const PtyHarness& t) { return environmentalMessageShown(s) || farewellShown(t); },
+                          kWait, "the environmental message or the farewell");
+    if (!next || farewellShown(h)) return next;
+    h.send(keys::kEnter);
+    return h.waitFor(farewellShown, kWait, "the farewell lines");
+  }
+
+  static void expectTerminalGivenBack(PtyHarness& h) {
+    EXPECT_EQ(h.settingsNow(), h.settingsBefore()) << "terminal settings (stty -g) not restored";
+    EXPECT_TRUE(h.modes().modesChanged().empty())
+        << "private modes left changed: " << describeModes(h.modes().modesChanged());
+    EXPECT_FALSE(h.alternateScreen());
+  }
+
+  std::filesystem::path directory_;
+};
+
+// ---- without a terminal ----
+
+TEST_F(QuindleRun, CommandLineAsEveryGnuProgram) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool toStdout;  // else one line on stderr
+    std::string mustContain;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, true, "1.2"},
+      {{"--help"}, 0, true, "usage"},
+      {{"--frobnicate"}, 2, false, "usage"},
+      {{"extra"}, 2, false, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    LaunchOptions options = program(c.arguments);
+    const PipeResult r = runWithPipes(options, "", kWait);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_TRUE(r.status.exited) << r.status;
+    EXPECT_EQ(r.status.code, c.exitCode);
+    if (c.toStdout) {
+      EXPECT_NE(lower(r.out).find(c.mustContain), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+      EXPECT_EQ(r.err.back(), '\n');
+      EXPECT_NE(lower(r.err).find(c.mustContain), std::string::npos) << r.err;
+    }
+  }
+  // The version is on a line of its own making, not buried in the help.
+  const PipeResult version = runWithPipes(program({"--version"}), "", kWait);
+  std::istringstream lines(version.out);
+  std::string first;
+  std::getline(lines, first);
+  EXPECT_NE(first.find("1.2"), std::string::npos) << version.out;
+}
+
+TEST_F(QuindleRun, RefusesToRunWithoutATerminal) {
+  const PipeResult r = runWithPipes(program(), "\r", kWait);
+  ASSERT_FALSE(r.timedOut) << "the program waited without a terminal";
+  EXPECT_TRUE(r.status.exited) << r.status;
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+  EXPECT_EQ(r.out, "") << "nothing may reach a pipe that is not a terminal";
+}
+
+// ---- a whole run in an 80x25 terminal ----
+
+struct WholeRun {
+  const char* name;
+  bool truecolor;
+  bool exitByMouse;
+};
+
+class QuindleWholeRun : public QuindleRun, public ::testing::WithParamInterface<WholeRun> {};
+
+// The desktop where the first pull-down (columns 1-12, rows 2-4) and its shadow never reach.
+::testing::AssertionResult desktopAroundTheFirstPullDown(const Screen& s, int tolerance) {
+  CellCheck check(s, tolerance);
+  const auto underPullDown = [](int column, int row) { return column <= 12 && row >= 2 && row <= 4; };
+  const auto underShadow = [](int column, int row) {
+    return (row == 5 && column >= 3 && column <= 14) || (column >= 13 && column <= 14 && row >= 3 && row <= 5);
+  };
+  const auto inLogoBox = [](int column, int row) { return row >= 5 && row <= 11 && column >= 3 && column <= 78; };
+  for (int row = 2; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (underPullDown(column, row) || underShadow(column, row)) continue;
+      if (inLogoBox(column, row)) {
+        check.expect(column, row, std::nullopt, std::nullopt, kGreen);
+      } else {
+        check.expect(column, row, kShade, kGreen, kLightGrey);
+      }
+    }
+  }
+  // Row 25: name and version, the divider, the first description over the maker's name, the music state.
+  const std::string bar = " Quindle 1.2   \u2502 " + kAboutDescription + std::string(14, ' ') + "Music: ON  ";
+  if (s.text(1, 25, 80) != bar)
+    return ::testing::AssertionFailure() << "row 25 reads |" << s.text(1, 25, 80) << "|\n" << s.h.dump();
+  check.expectText(2, 25, "Quindle 1.2", kRed, kLightGrey);
+  check.expect(16, 25, kVertical, kBlack, kLightGrey);
+  for (int column = 17; column <= 80; ++column) {
+    check.expect(column, 25, std::nullopt, s.cell(column, 25).codePoint == U' ' ? std::nullopt : std::optional(kBlack),
+                 kLightGrey);
+  }
+  check.expect(1, 25, U' ', std::nullopt, kLightGrey);
+  return check.result();
+}
+
+// The bar with the System Commands heading highlighted and its pull-down open on " About... ".
+::testing::AssertionResult firstPullDown(const Screen& s, int tolerance) {
+  CellCheck check(s, tolerance);
+  if (s.text(1, 1, 31) != "   \u2261    Quindle    Options     ")
+    return ::testing::AssertionFailure() << "menu bar reads |" << s.text(1, 1, 31) << "|\n" << s.h.dump();
+  for (int column = 1; column <= 80; ++column) {
+    const bool highlighted = column >= 2 && column <= 6;
+    const bool hotKey = column == 4 || column == 9 || column == 20;
+    check.expect(column, 1, std::nullopt,
+                 s.cell(column, 1).codePoint == U' ' ? std::nullopt : std::optional(hotKey ? kRed : kBlack),
+                 highlighted ? kGreen : kLightGrey);
+  }
+  check.expect(1, 2, U'\u250C', kBlack, kLightGrey);
+  check.expect(12, 2, U'\u2510', kBlack, kLightGrey);
+  check.expect(1, 3, kVertical, kBlack, kLightGrey);
+  check.expect(12, 3, kVertical, kBlack, kLightGrey);
+  check.expect(1, 4, U'\u2514', kBlack, kLightGrey);
+  check.expect(12, 4, U'\u2518', kBlack, kLightGrey);
+  for (int column = 2; column <= 11; ++column) {
+    check.expect(column, 2, U'\u2500', kBlack, kLightGrey);
+    check.expect(column, 4, U'\u2500', kBlack, kLightGrey);
+  }
+  check.expectText(2, 3, " ", std::nullopt, kGreen);
+  check.expect(3, 3, U'A', kRed, kGreen);
+  check.expectText(4, 3, "bout... ", kBlack, kGreen);
+  // The shadow: dark grey on black, with the characters beneath still there.
+  check.expect(13, 3, kShade, kDarkGrey, kBlack);
+  check.expect(14, 4, kShade, kDarkGrey, kBlack);
+  for (int column = 3; column <= 14; ++column) check.expect(column, 5, std::nullopt, std::nullopt, kBlack);
+  return check.result();
+}
+
+::testing::AssertionResult farewellScreen(const PtyHarness& h, int tolerance) {
+  Screen s{h};
+  CellCheck check(s, tolerance);
+  if (h.alternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen\n" << h.dump();
+  const std::string first = h.rowText(1);
+  const std::string second = h.rowText(2);
+  if (first != kFarewellFirst + std::string(80 - kFarewellFirst.size(), ' '))
+    return ::testing::AssertionFailure() << "row 1 reads |" << first << "|\n" << h.dump();
+  const auto secondEnd = second.find_last_not_of(' ');
+  const std::string secondLine = second.substr(0, secondEnd == std::string::npos ? 0 : secondEnd + 1);
+  if (secondLine.rfind(kFarewellSecondStart, 0) != 0 || secondLine.size() < kFarewellSecondEnd.size() ||
+      secondLine.compare(secondLine.size() - kFarewellSecondEnd.size(), std::string::npos, kFarewellSecondEnd) != 0)
+    return ::testing::AssertionFailure() << "row 2 reads |" << second << "|\n" << h.dump();
+  for (int row = 3; row <= 25; ++row) {
+    if (h.rowText(row) != std::string(80, ' '))
+      return ::testing::AssertionFailure() << "row " << row << " is not empty\n" << h.dump();
+  }
+  check.expectText(1, 1, kFarewellFirst, kYellow, kBlack);
+  check.expectText(1, 2, secondLine, kLightGrey, kBlack);
+  if (!h.cursorVisible() || h.cursorColumn() != 1 || h.cursorRow() != 4)
+    return ::testing::AssertionFailure() << "the cursor should be visible at column 1 of row 4\n" << h.dump();
+  return check.result();
+}
+
+TEST_P(QuindleWholeRun, DesktopFirstMenuExitAndFarewell) {
+  const WholeRun& run = GetParam();
+  const int tolerance = run.truecolor ? kExact : kPaletteTolerance;
+  PtyHarness h(program({}, 80, 25, run.truecolor));
+  const Screen s{h};
+  ASSERT_TRUE(startToMenu(h, s));
+  EXPECT_TRUE(h.alternateScreen());
+  EXPECT_FALSE(h.cursorVisible());
+  EXPECT_TRUE(desktopAroundTheFirstPullDown(s, tolerance));
+  EXPECT_TRUE(firstPullDown(s, tolerance));
+
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return exitPromptShown(s); }, kWait, "the exit prompt"));
+  // The prompt's frame, and its question starting at column 24 of row 11.
+  EXPECT_EQ(s.cell(19, 9).codePoint, U'\u250C');
+  EXPECT_EQ(s.cell(60, 9).codePoint, U'\u2510');
+  EXPECT_EQ(s.cell(19, 15).codePoint, U'\u2514');
+  EXPECT_EQ(s.cell(60, 15).codePoint, U'\u2518');
+  EXPECT_EQ(s.text(24, 11, 33), " Are you sure you want to exit?  ");
+  if (run.exitByMouse) {
+    EXPECT_TRUE(h.modes().isOn(1006)) << "SGR mouse reports are off";
+    EXPECT_TRUE(h.modes().isOn(1000) || h.modes().isOn(1002)) << "mouse reporting is off";
+    h.send(keys::mouseClick(30, 13));
+  } else {
+    h.send(keys::kEnter);
+  }
+  ASSERT_TRUE(leaveAfterPrompt(h, s));
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << "the program did not end after its farewell\n" << h.dump();
+  EXPECT_TRUE(status->exited) << *status;
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(farewellScreen(h, tolerance));
+  expectTerminalGivenBack(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, QuindleWholeRun,
+                         ::testing::Values(WholeRun{"Palette256", false, false}, WholeRun{"Truecolor", true, false},
+                                           WholeRun{"TruecolorMouse", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- other terminal sizes ----
+
+TEST_F(QuindleRun, StandsCentredInALargerTerminal) {
+  PtyHarness h(program({}, 100, 30, true));
+  // (30 - 25) / 2 rows down, rounded either way; (100 - 80) / 2 columns right.
+  int dy = 0;
+  ASSERT_TRUE(h.waitFor(
+      [&](const PtyHarness& t) {
+        for (const int candidate : {2, 3}) {
+          if (t.text(12, 25 + candidate, 11) == "Quindle 1.2") dy = candidate;
+        }
+        return dy != 0;
+      },
+      kWait, "\"Quindle 1.2\" at column 12 of row 27 or 28"));
+  const Screen s{h, 10, dy};
+  ASSERT_TRUE(startToMenu(h, s));
+  CellCheck check(s, kExact);
+  check.expectText(2, 25, "Quindle 1.2", kRed, kLightGrey);
+  check.expect(16, 25, kVertical, kBlack, kLightGrey);
+  check.expectText(70, 25, "Music: ON ", kBlack, kLightGrey);
+  check.expect(1, 2, U'\u250C', kBlack, kLightGrey);
+  check.expect(1, 24, kShade, kGreen, kLightGrey);
+  check.expect(80, 24, kShade, kGreen, kLightGrey);
+  check.expect(40, 8, std::nullopt, std::nullopt, kGreen);
+  EXPECT_TRUE(check.result());
+
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return exitPromptShown(s); }, kWait, "the exit prompt"));
+  h.send(keys::kEnter);
+  // Where the environmental message comes, it stands centred too; without it the program just ends.
+  if (h.waitFor([&](const PtyHarness&) { return environmentalMessageShown(s); }, kWait)) h.send(keys::kEnter);
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0) << *status;
+  expectTerminalGivenBack(h);
+}
+
+TEST_F(QuindleRun, AsksForALargerTerminalUntilResized) {
+  PtyHarness h(program({}, 70, 20));
+  const auto screenText = [](const PtyHarness& t) {
+    std::string all;
+    for (int row = 1; row <= t.rows(); ++row) all += t.rowText(row) + "\n";
+    return all;
+  };
+  ASSERT_TRUE(h.waitFor(
+      [&](const PtyHarness& t) {
+        const std::string all = screenText(t);
+        return all.find("80") != std::string::npos && all.find("25") != std::string::npos;
+      },
+      kWait, "a notice naming 80x25"));
+  EXPECT_EQ(screenText(h).find("\u2592"), std::string::npos) << "the desktop was drawn into a small terminal\n"
+                                                              << h.dump();
+  h.resize(80, 25);
+  const Screen s{h};
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return s.text(2, 25, 11) == "Quindle 1.2"; }, kWait,
+                        "the desktop after the resize"));
+  ASSERT_TRUE(startToMenu(h, s));
+  EXPECT_TRUE(desktopAroundTheFirstPullDown(s, kPaletteTolerance));
+  EXPECT_TRUE(firstPullDown(s, kPaletteTolerance));
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return exitPromptShown(s); }, kWait, "the exit prompt"));
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, s));
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0) << *status;
+  expectTerminalGivenBack(h);
+}
+
+// ---- signals ----
+
+class QuindleSignal : public QuindleRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuindleSignal, EndsAndGivesTheTerminalBack) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h, Screen{h}));
+  h.kill(GetParam());
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << "the program went on after the signal\n" << h.dump();
+  expectTerminalGivenBack(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGHUP), [](const auto& info) {
+  return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+});
+
+}  // namespace
+}  // namespace quindle::e2e

@@ -212,6 +212,7 @@ struct PullDownMenu::State {
   }
 
   std::optional<std::size_t> headingWithAltKey(KeyCode code) const {
+    if (code == kNoKey) return std::nullopt;  // hot keys without an Alt combination map to no key
     for (std::size_t i = 0; i < headings.size(); ++i) {
       const std::uint8_t hot = headings[i].text.hotKey;
       if (hot != 0 && altCode(static_cast<char>(hot)) == code) return i;

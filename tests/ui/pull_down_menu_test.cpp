@@ -347,7 +347,15 @@ TEST_F(PullDownMenuTest, EscEndsTheRunCleanlyAndTheNextRunReopensTheSamePullDown
 }
 
 TEST_F(PullDownMenuTest, EachPullDownRemembersItsEntryBetweenRuns) {
-  press({kRight, kDown, kRight, kDown, kEsc});
+  // What was chosen by its letter or a click is what comes back highlighted.
+  press({kAltO, 'm'});
+  ASSERT_EQ(run(kEnter), 403);
+  EXPECT_EQ(menu.currentEntry(3), 3);
+  vm.input.mouse({MouseAction::press, MouseButton::left, 20, 4});
+  ASSERT_EQ(run(kEnter), 402);
+  EXPECT_EQ(menu.currentEntry(3), 2);
+
+  press({kRight, kRight, kDown, kRight, kEsc});
   ASSERT_EQ(run(kEnter), 0);
   EXPECT_EQ(menu.currentHeading(), 3);
   EXPECT_EQ(menu.currentEntry(1), 1);
@@ -469,7 +477,11 @@ TEST(PullDownMenuMouse, ClicksOpenHeadingsChooseEntriesAndLeaveElsewhere) {
       {"past an entry's text", kAltO, {press(30, 4)}, 402, 3},
       {"the frame", kAltO, {press(17, 3), release(17, 3)}, kStillRunning, 3},
       {"right button on an entry", kAltO, {{MouseAction::press, MouseButton::right, 20, 5}}, kStillRunning, 3},
-      {"elsewhere, not yet released", kEnter, {press(60, 12)}, kStillRunning, 1},
+      {"elsewhere, not yet released",
+       kEnter,
+       {press(60, 12), MouseEvent{MouseAction::drag, MouseButton::left, 61, 12}},
+       kStillRunning,
+       1},
       {"elsewhere",
        kEnter,
        {press(60, 12), MouseEvent{MouseAction::drag, MouseButton::left, 61, 12}, release(61, 12)},

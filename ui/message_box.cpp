@@ -11,7 +11,7 @@ namespace quindle::ui {
 namespace {
 
 constexpr const char* kOkLabel = "  ~O~K  ";
-constexpr int kOkWidth = 8;
+constexpr int kOkPlace = 8;  // the label's length with its "~" marks places it
 constexpr int kNarrowest = 12;
 constexpr int kWidest = 76;
 constexpr int kTooWide = 80;
@@ -64,7 +64,8 @@ void MessageBox::drawBox(int minimumWidth) {
 
 void MessageBox::showMessage() {
   drawBox(0);
-  const int column = (window_.frameArea().width() - kOkWidth) / 2;
+  const int column = (window_.frameArea().width() - kOkPlace) / 2;
+  const int width = labelWidth(kOkLabel);
   const int row = static_cast<int>(lines_.size()) + 1;
   const std::array<std::uint8_t, 4>& colours = kit_.formColours.group(2);
   drawLabel(kit_.screen(), column, row, kOkLabel, colours[2], colours[3]);
@@ -74,7 +75,7 @@ void MessageBox::showMessage() {
     if (e.code == kWindowClosed) return;  // the window is gone already
     // The button moves with the window when it is dragged.
     const Area& frame = window_.frameArea();
-    const Area button{frame.left + column, frame.top + row, frame.left + column + kOkWidth - 1, frame.top + row};
+    const Area button{frame.left + column, frame.top + row, frame.left + column + width - 1, frame.top + row};
     if (closesMessage(e, button)) break;
   }
   kit_.clock().waitMs(kClosingPauseMs);

@@ -1,4 +1,4 @@
-// The program's name and version as it shows them.
+// The program's name, version and maker's details as it shows them.
 #pragma once
 
 namespace quindle::app {
@@ -6,5 +6,7 @@ namespace quindle::app {
 inline constexpr const char* kProgramName = "quindle";
 inline constexpr const char* kVersion = "1.2";
 inline constexpr const char* kTitle = "Greyhollow's Lottery Number Generator";
+// The maker's bulletin board, as the title window and the farewell give it.
+inline constexpr const char* kBbsPhone = "(555) 014-2400";
 
 }  // namespace quindle::app

@@ -15,7 +15,7 @@ namespace {
 
 using platform::virtual_machine::InputExhausted;
 
-struct ButtonSpec {
+struct ButtonCase {
   std::string label;  // with its "~" marks
   std::uint8_t code;
   int firstColumn;  // screen columns the label takes
@@ -33,7 +33,7 @@ struct BoxCase {
   const char* name;
   std::string title;
   std::vector<std::string> lines;
-  std::vector<ButtonSpec> buttons;  // empty: a MessageBox with its OK button
+  std::vector<ButtonCase> buttons;  // empty: a MessageBox with its OK button
   Area frame;
   int buttonRow;
   std::vector<std::pair<int, int>> okColumns;  // for a MessageBox
@@ -201,7 +201,7 @@ TEST_P(BoxGeometryTest, FrameLinesAndButtonsStandWhereTheScreenNeedsThem) {
 
   std::vector<std::pair<int, int>> spans = box.okColumns;
   std::vector<std::string> labels(spans.size(), "  OK  ");
-  for (const ButtonSpec& b : box.buttons) {
+  for (const ButtonCase& b : box.buttons) {
     spans.emplace_back(b.firstColumn, b.lastColumn);
     labels.push_back(b.label);
   }

@@ -29,7 +29,10 @@ class PullDownMenu {
   std::uint16_t runMenu(KeyCode initialKey);
   void dispose();
 
-  // What the menu remembers between runs (1-based).
+  // An entry that cannot be chosen is drawn greyed, skipped by Up and Down and ignores its keys (1-based).
+  void setEntryActive(int heading, int entry, bool active);
+
+  // What the menu remembers between runs (1-based; 0 when there is nothing).
   int currentHeading() const;
   int currentEntry(int heading) const;
 

@@ -63,12 +63,8 @@ TEST(MainMenu, PullDownsCoverTheirColumnsAndRowsWithAShadow) {
     std::vector<KeyCode> keys;
     int left, right, bottom;
   } cases[] = {
-      {{}, 1, 12, 4},
-      {{ui::kRight}, 6, 13, 5},
-      {{ui::kRight, ui::kRight}, 17, 33, 6},
-      {{ui::kAltO}, 17, 33, 6},
-      {{ui::kAltQ}, 6, 13, 5},
-      {{ui::kLeft}, 17, 33, 6},  // wraps to the last heading
+      {{}, 1, 12, 4},           {{ui::kRight}, 6, 13, 5}, {{ui::kRight, ui::kRight}, 17, 33, 6},
+      {{ui::kAltO}, 17, 33, 6}, {{ui::kAltQ}, 6, 13, 5},  {{ui::kLeft}, 17, 33, 6},  // wraps to the last heading
   };
   for (const Case& c : cases) {
     ProgramRun r;
@@ -108,7 +104,7 @@ TEST(MainMenu, AltXFromAnywhereReachesThePromptAndCancelBringsBackThePullDown) {
     EXPECT_EQ(again.run(), -1);
     EXPECT_FALSE(exitPromptShown(again));
     EXPECT_TRUE(pullDownShown(again, c.left, c.right, c.bottom)) << c.left;
-    EXPECT_EQ(again.attribute(c.left + 3, c.highlightedRow), 0x20) << c.left;
+    EXPECT_EQ(again.attribute(c.left + 1, c.highlightedRow), 0x20) << c.left;
   }
 }
 

@@ -30,7 +30,11 @@ class ProgramRun {
   // Runs the program until it ends (its exit code) or until it waits for more than the script gives (-1).
   int run();
 
-  const platform::Frame& screen() { return vm.display.frame(); }
+  // The screen as last shown: when the script ran out, the screen the program was waiting on (the windows it
+  // had open are gone from the live frame by then, removed as the run unwound).
+  const platform::Frame& screen() {
+    return vm.display.shown().empty() ? vm.display.frame() : vm.display.shown().back().frame;
+  }
   std::string text(int column, int row, int length);
   std::uint8_t attribute(int column, int row) { return screen().at(column, row).attribute; }
   std::uint8_t character(int column, int row) { return screen().at(column, row).character; }

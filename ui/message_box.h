@@ -26,6 +26,11 @@ class MessageBox {
   Area boxArea() const;
 
  protected:
+  // The frame for this title and these lines, the interior at least minimumWidth columns wide.
+  Area areaFor(int minimumWidth) const;
+  // Draws the box's window at that frame with its title and lines.
+  void drawBox(int minimumWidth);
+
   Kit& kit_;
   Window window_;
   std::string title_;

@@ -23,13 +23,17 @@ class PullDownMenu {
 
   // Headings, pull-downs, entries, hot keys and direct keys from the lines; the menu keeps its own copies.
   void build(const TextList& lines);
-  // Where descriptions are shown: pullDown 0 is the bar, 1.. the pull-downs in heading order.
+  // Where descriptions are shown, in absolute screen positions: pullDown 0 is the bar, 1.. the pull-downs in
+  // heading order (headings without entries have none). Until it is set, that bar or pull-down shows none.
   void setDescriptionPosition(int pullDown, int column, int row);
   // Runs the menu, handling initialKey first as if pressed. Returns the chosen command id, or 0.
   std::uint16_t runMenu(KeyCode initialKey);
   void dispose();
 
-  // What the menu remembers between runs (1-based).
+  // An entry that cannot be chosen is drawn greyed, skipped by Up and Down and ignores its keys (1-based).
+  void setEntryActive(int heading, int entry, bool active);
+
+  // What the menu remembers between runs (1-based; 0 when there is nothing).
   int currentHeading() const;
   int currentEntry(int heading) const;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,18 +50,36 @@ class Window {
   bool onCloseIcon(int column, int row) const;
 
  private:
+  struct ShadowCell {
+    int column;
+    int row;
+    Cell cell;
+  };
+
+  // Saves what the frame and its shadow will cover, then draws shadow, frame, title and icon and blanks the
+  // interior. The writer's area is left to the caller.
+  void cover();
+  // Puts back exactly the cells cover() saved.
+  void uncover();
+  // Moves a drawn window so that its frame starts at left, top (kept on the screen), its interior kept.
+  void moveTo(int left, int top);
+  void dragFrom(int grabColumn);
+  void moveWithKeys();
+
   Kit& kit_;
-  // The implementation keeps its own fields below; listed here so that the header is complete.
   Area frame_{1, 1, 80, 25};
-  int frameStyle_ = 1;
+  int frameStyle_ = kFrameSingle;
   std::string title_;
   std::uint8_t border_ = 0, body_ = 0, titleColour_ = 0, icons_ = 0;
   bool closeIcon_ = true;
   bool moveable_ = false;
+  ShadowStyle shadow_;
   bool drawn_ = false;
-  Area saved_{};
-  std::vector<Cell> under_;
+  std::vector<Cell> under_;  // the frame's rectangle as it was before the window
+  std::vector<ShadowCell> shadowUnder_;
   Area previousArea_{};
+  // An event that ended a drag without being part of it; getWindowEvent hands it out next.
+  std::optional<KitEvent> pending_;
 };
 
 }  // namespace quindle::ui

@@ -1,0 +1,16 @@
+#include "app/pending_commands.h"
+
+namespace quindle::app {
+
+void buildNoteTables() {}
+void waitForDiskMotors(Run&) {}
+void showTitleWindow(Run&) {}
+void showEnvironmentalMessage(Run&) {}
+
+void showAbout(Run&) {}
+void pickNumbers(Run&) {}
+void editOptions(Run&) {}
+void editProfile(Run&) {}
+void toggleMusic(Run&) {}
+
+}  // namespace quindle::app

@@ -1,0 +1,283 @@
+#include "profile/profile_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quindle::profile {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quindle-profile-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    file_ = folder_ / "QUINDLE.PRF";
+  }
+  void TearDown() override {
+    // Tests make things read-only; give every permission back so the folder can go.
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  static void writeFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  static Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static Bytes asBytes(const ProfileBytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+  // The names in the folder, so a test can tell that no temporary file was left behind.
+  std::vector<std::string> folderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A state that loadProfile must overwrite in every field it owns.
+  static ProgramState staleState() {
+    ProgramState state;
+    state.profilePresent = true;
+    state.musicOn = false;
+    state.profile.name = "stale";
+    state.profile.highNumber = 7;
+    return state;
+  }
+  static ProfileRecord sampleRecord() {
+    ProfileRecord record;
+    record.name = "Dulo";
+    record.birthDate = 2444240;
+    record.sex = 3;
+    record.phone = "6135550123";
+    record.favouriteColour = "Puce";
+    record.highNumber = 49;
+    record.musicAtStart = true;
+    return record;
+  }
+  static void expectDefaults(const ProgramState& state, const std::string& label) {
+    EXPECT_FALSE(state.profilePresent) << label;
+    EXPECT_TRUE(state.musicOn) << label;
+    EXPECT_EQ(state.profile, defaultProfile()) << label;
+    EXPECT_EQ(encodeProfile(state.profile), encodeProfile(defaultProfile())) << label;
+  }
+
+  fs::path folder_;
+  fs::path file_;
+};
+
+TEST_F(ProfileFile, WhatCountsAsNoProfileGivesTheDefaults) {
+  Bytes almost(71, 0x11);
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> prepare;
+  } cases[] = {
+      {"no file", [](const fs::path&) {}},
+      {"empty file", [](const fs::path& f) { writeFile(f, {}); }},
+      {"one byte", [](const fs::path& f) { writeFile(f, {1}); }},
+      {"71 bytes", [&](const fs::path& f) { writeFile(f, almost); }},
+      {"read-only file",
+       [](const fs::path& f) {
+         writeFile(f, asBytes(encodeProfile(sampleRecord())));
+         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       }},
+      {"a folder of that name", [](const fs::path& f) { fs::create_directory(f); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(file_);
+    c.prepare(file_);
+    ProgramState state = staleState();
+    loadProfile(state, file_);
+    expectDefaults(state, c.label);
+  }
+}
+
+TEST_F(ProfileFile, FreshStateAfterLoadingNothing) {
+  ProgramState state;
+  loadProfile(state, file_);
+  expectDefaults(state, "fresh");
+  EXPECT_EQ(state.method, GenerationMethod::custodianDulo);
+  EXPECT_FALSE(state.exitRequested);
+  EXPECT_EQ(state.lastKey, 0);
+}
+
+TEST_F(ProfileFile, MusicByteDecidesTheMusicAtStart) {
+  struct Case {
+    std::uint8_t stored;
+    bool musicOn;
+  } cases[] = {{0, false}, {1, true}, {7, true}};
+  for (const Case& c : cases) {
+    Bytes bytes(72, 0);
+    bytes[69] = 48;
+    bytes[71] = c.stored;
+    writeFile(file_, bytes);
+    ProgramState state = staleState();
+    state.musicOn = !c.musicOn;
+    loadProfile(state, file_);
+    EXPECT_TRUE(state.profilePresent) << int{c.stored};
+    EXPECT_EQ(state.musicOn, c.musicOn) << int{c.stored};
+    EXPECT_EQ(state.profile.musicAtStart, c.musicOn) << int{c.stored};
+  }
+}
+
+TEST_F(ProfileFile, LoadedAndSavedUnchangedComesBackByteForByte) {
+  Bytes image(72);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 53 + 11);
+  image[0] = 4;  // leftovers after each text's characters
+  image[27] = 10;
+  image[48] = 0;
+  image[69] = 60;  // highNumber in range
+  image[70] = 0;
+  image[71] = 1;
+  writeFile(file_, image);
+
+  ProgramState state;
+  loadProfile(state, file_);
+  ASSERT_TRUE(state.profilePresent);
+  ASSERT_TRUE(saveProfile(state, file_));
+  EXPECT_EQ(readFile(file_), image);
+}
+
+TEST_F(ProfileFile, SavedRecordLoadsBackTheSame) {
+  ProgramState saved;
+  saved.profile = sampleRecord();
+  ASSERT_TRUE(saveProfile(saved, file_));
+  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(saved.profile)));
+
+  ProgramState loaded;
+  loadProfile(loaded, file_);
+  EXPECT_TRUE(loaded.profilePresent);
+  EXPECT_EQ(loaded.profile, saved.profile);
+  EXPECT_TRUE(loaded.musicOn);
+}
+
+TEST_F(ProfileFile, OnlyTheFirst72BytesOfALongerFileCount) {
+  Bytes bytes = asBytes(encodeProfile(sampleRecord()));
+  bytes.insert(bytes.end(), 40, 0xEE);
+  writeFile(file_, bytes);
+  ProgramState state;
+  loadProfile(state, file_);
+  EXPECT_TRUE(state.profilePresent);
+  EXPECT_EQ(state.profile, sampleRecord());
+}
+
+TEST_F(ProfileFile, HighNumberFromAForeignFileIsBroughtInto6To99) {
+  struct Case {
+    std::uint16_t stored;
+    std::uint16_t loaded;
+  } cases[] = {{0, 6}, {5, 6}, {6, 6}, {48, 48}, {99, 99}, {100, 99}, {0x0100, 99}, {65535, 99}};
+  for (const Case& c : cases) {
+    Bytes bytes(72, 0);
+    bytes[69] = static_cast<std::uint8_t>(c.stored & 0xFF);
+    bytes[70] = static_cast<std::uint8_t>(c.stored >> 8);
+    writeFile(file_, bytes);
+    ProgramState state;
+    loadProfile(state, file_);
+    EXPECT_TRUE(state.profilePresent) << c.stored;
+    EXPECT_EQ(state.profile.highNumber, c.loaded) << c.stored;
+  }
+}
+
+TEST_F(ProfileFile, SavingTwiceLeavesTheLaterRecordIn72Bytes) {
+  Bytes longer(100, 0x33);
+  writeFile(file_, longer);
+  ProgramState state;
+  state.profile = sampleRecord();
+  ASSERT_TRUE(saveProfile(state, file_));
+  state.profile.name = "Second";
+  state.profile.highNumber = 6;
+  ASSERT_TRUE(saveProfile(state, file_));
+  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(state.profile)));
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
+}
+
+TEST_F(ProfileFile, NewFileGetsOrdinaryPermissionsAndAnOldFileKeepsItsOwn) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  ProgramState state;
+  ASSERT_TRUE(saveProfile(state, file_));
+  EXPECT_EQ(static_cast<mode_t>(fs::status(file_).permissions()), 0644 & ~mask);
+
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(saveProfile(state, file_));
+  EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ProfileFile, DefaultNameIsQuindlePrfInTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  ProgramState state;
+  state.profile = sampleRecord();
+  const bool saved = saveProfile(state);
+  ProgramState loaded;
+  loadProfile(loaded);
+  fs::current_path(before);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(sampleRecord())));
+  EXPECT_TRUE(loaded.profilePresent);
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
+}
+
+// Every failed save leaves the old file as it was and no temporary file behind.
+TEST_F(ProfileFile, FailedSaveLeavesTheOldFileAlone) {
+  const Bytes old = asBytes(encodeProfile(sampleRecord()));
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& folder, const fs::path& file)> prepare;
+  } cases[] = {
+      {"read-only file", [&](const fs::path&, const fs::path& f) { fs::permissions(f, readOnly); }},
+      {"read-only folder",
+       [&](const fs::path& d, const fs::path&) {
+         fs::permissions(d, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(file_);
+    writeFile(file_, old);
+    c.prepare(folder_, file_);
+    ProgramState state;
+    state.profile.name = "New";
+    EXPECT_FALSE(saveProfile(state, file_)) << c.label;
+    EXPECT_EQ(readFile(file_), old) << c.label;
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"}) << c.label;
+  }
+}
+
+TEST_F(ProfileFile, SaveIntoAMissingFolderFails) {
+  ProgramState state;
+  EXPECT_FALSE(saveProfile(state, folder_ / "absent" / "QUINDLE.PRF"));
+  EXPECT_FALSE(fs::exists(folder_ / "absent"));
+}
+
+TEST_F(ProfileFile, SaveThatCannotReplaceRemovesItsTemporaryFile) {
+  fs::create_directory(file_);  // rename cannot put a file over a folder
+  writeFile(file_ / "inside", {1, 2, 3});
+  ProgramState state;
+  EXPECT_FALSE(saveProfile(state, file_));
+  EXPECT_TRUE(fs::is_directory(file_));
+  EXPECT_EQ(readFile(file_ / "inside"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
+}
+
+}  // namespace
+}  // namespace quindle::profile

@@ -1,0 +1,47 @@
+// A whole program run on the virtual machine, with its profile in a fresh temporary folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/virtual_machine.h"
+#include "ui/keys.h"
+
+namespace quindle::testing_support {
+
+class ProgramRun {
+ public:
+  ProgramRun();
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Keys and clicks the user gives in reply to what the screen shows.
+  void press(ui::KeyCode code) { vm.input.pressKey(ui::keyEventOf(code)); }
+  void press(const std::vector<ui::KeyCode>& codes) {
+    for (ui::KeyCode c : codes) press(c);
+  }
+  void type(const std::string& text) {
+    for (char c : text) press(static_cast<unsigned char>(c));
+  }
+  void click(int column, int row);
+
+  // Runs the program until it ends (its exit code) or until it waits for more than the script gives (-1).
+  int run();
+
+  // The screen as last shown: when the script ran out, the screen the program was waiting on (the windows it
+  // had open are gone from the live frame by then, removed as the run unwound).
+  const platform::Frame& screen() {
+    return vm.display.shown().empty() ? vm.display.frame() : vm.display.shown().back().frame;
+  }
+  std::string text(int column, int row, int length);
+  std::uint8_t attribute(int column, int row) { return screen().at(column, row).attribute; }
+  std::uint8_t character(int column, int row) { return screen().at(column, row).character; }
+
+  platform::virtual_machine::VirtualMachine vm;
+  std::filesystem::path folder;
+  std::filesystem::path profilePath;
+};
+
+}  // namespace quindle::testing_support

@@ -92,7 +92,19 @@ void resetSignals() {
   _exit(127);
 }
 
+// xterm's 256-colour palette past the 16 system colours: libvterm 0.1 has a different cube (steps of 0x33).
+Rgb xtermPaletteColour(int index) {
+  static constexpr int kCubeLevels[] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return {grey, grey, grey};
+  }
+  const int cube = index - 16;
+  return {kCubeLevels[cube / 36], kCubeLevels[(cube / 6) % 6], kCubeLevels[cube % 6]};
+}
+
 Rgb rgbOf(const VTermScreen* screen, VTermColor colour) {
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) return xtermPaletteColour(colour.indexed.idx);
   vterm_screen_convert_color_to_rgb(screen, &colour);
   return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }

@@ -37,7 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour);
 // Each component within tolerance of the other's.
 bool near(const Rgb& a, const Rgb& b, int tolerance);
 
-// One cell as the emulator holds it.
+// One cell as the emulator holds it. Palette colours 16-255 come out as xterm shows them; the 16 system
+// colours as libvterm's own palette has them (terminals differ there: compare their indexes instead).
 struct ScreenCell {
   char32_t codePoint = U' ';  // an empty cell reads as a blank
   std::string text;           // the cell's characters in UTF-8

@@ -29,7 +29,8 @@ auto rowContains(int row, std::string needle) {
 
 TEST(PtyHarness, ReadsCharactersColoursAndCursor) {
   PtyHarness h(
-      shell("printf '\\033[31mred\\033[0m \\033[38;2;0;170;0;48;2;170;170;170mX\\033[38;5;196mY\\033[0m\\n"
+      shell("printf '\\033[31mred\\033[0m "
+            "\\033[38;2;0;170;0;48;2;170;170;170mX\\033[38;5;196mY\\033[38;5;34mG\\033[38;5;248mg\\033[0m\\n"
             "\\342\\226\\222\\033[5;10Hend\\033[?25l'; sleep 5"));
   ASSERT_TRUE(h.waitFor([](const PtyHarness& s) { return !s.cursorVisible(); }, kWait));
 
@@ -45,6 +46,8 @@ TEST(PtyHarness, ReadsCharactersColoursAndCursor) {
   EXPECT_EQ(y.foregroundIndex, 196);
   EXPECT_EQ(y.foreground, (Rgb{255, 0, 0}));  // the 6x6x6 cube's corner
   EXPECT_EQ(y.background, (Rgb{170, 170, 170}));
+  EXPECT_EQ(h.cell(7, 1).foreground, (Rgb{0, 175, 0}));  // xterm's cube, not libvterm's
+  EXPECT_EQ(h.cell(8, 1).foreground, (Rgb{168, 168, 168}));
   EXPECT_EQ(h.cell(1, 2).codePoint, U'\u2592');
   EXPECT_EQ(h.cell(1, 2).text, "\u2592");
   EXPECT_EQ(h.text(10, 5, 3), "end");

@@ -43,6 +43,12 @@ const std::string kFarewellSecondStart = "Give us a call at The Brimwick BBS - "
 const std::string kFarewellSecondEnd = " - 1200/2400";
 const std::string kAboutDescription = "Show version and copyright information";
 
+// The program under test: the one built beside the tests, unless QUINDLE_E2E_BINARY names another build.
+std::string binary() {
+  const char* other = std::getenv("QUINDLE_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
+}
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -77,8 +83,8 @@ class CellCheck {
       problem << " background " << c.background << " instead of " << *background;
     if (!problem.str().empty()) {
       ++mismatches_;
-      if (report_.size() < 30) report_.push_back("column " + std::to_string(column) + ", row " + std::to_string(row) +
-                                                 ":" + problem.str());
+      if (report_.size() < 30)
+        report_.push_back("column " + std::to_string(column) + ", row " + std::to_string(row) + ":" + problem.str());
     }
   }
 
@@ -132,7 +138,7 @@ class QuindleRun : public ::testing::Test {
   LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
                         bool truecolor = false) const {
     LaunchOptions options;
-    options.argv = {QUINDLE_BINARY};
+    options.argv = {binary()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     if (truecolor) options.environment.emplace_back("COLORTERM", "truecolor");
@@ -153,8 +159,8 @@ class QuindleRun : public ::testing::Test {
 
   // The exit prompt has been answered: through the environmental message, where there is one, to the end.
   static ::testing::AssertionResult leaveAfterPrompt(PtyHarness& h, Screen s) {
-    auto next = h.waitFor([&](const PtyHarness& t) { return environmentalMessageShown(s) || farewellShown(t); },
-                          kWait, "the environmental message or the farewell");
+    auto next = h.waitFor([&](const PtyHarness& t) { return environmentalMessageShown(s) || farewellShown(t); }, kWait,
+                          "the environmental message or the farewell");
     if (!next || farewellShown(h)) return next;
     h.send(keys::kEnter);
     return h.waitFor(farewellShown, kWait, "the farewell lines");
@@ -226,6 +232,8 @@ struct WholeRun {
   bool truecolor;
   bool exitByMouse;
 };
+
+void PrintTo(const WholeRun& run, std::ostream* out) { *out << run.name; }
 
 class QuindleWholeRun : public QuindleRun, public ::testing::WithParamInterface<WholeRun> {};
 
@@ -408,7 +416,7 @@ TEST_F(QuindleRun, AsksForALargerTerminalUntilResized) {
       },
       kWait, "a notice naming 80x25"));
   EXPECT_EQ(screenText(h).find("\u2592"), std::string::npos) << "the desktop was drawn into a small terminal\n"
-                                                              << h.dump();
+                                                             << h.dump();
   h.resize(80, 25);
   const Screen s{h};
   ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return s.text(2, 25, 11) == "Quindle 1.2"; }, kWait,
@@ -439,9 +447,8 @@ TEST_P(QuindleSignal, EndsAndGivesTheTerminalBack) {
   expectTerminalGivenBack(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGHUP), [](const auto& info) {
-  return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
-});
+INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
 
 }  // namespace
 }  // namespace quindle::e2e

@@ -265,12 +265,21 @@ void PtyHarness::pump(milliseconds duration) {
   readAvailable(milliseconds{0});
 }
 
+void PtyHarness::settle(milliseconds quiet, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  auto lastOutput = Clock::now();
+  for (auto now = lastOutput; now < deadline && now - lastOutput < quiet; now = Clock::now()) {
+    if (readAvailable(kPollSlice)) lastOutput = Clock::now();
+  }
+}
+
 ::testing::AssertionResult PtyHarness::waitFor(const std::function<bool(const PtyHarness&)>& predicate,
                                                milliseconds timeout, std::string_view what) {
+  constexpr int kSynchronizedOutput = 2026;
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     readAvailable(milliseconds{0});
-    if (predicate(*this)) return ::testing::AssertionSuccess();
+    if (!modes_.isOn(kSynchronizedOutput) && predicate(*this)) return ::testing::AssertionSuccess();
     if (reap(WNOHANG)) {
       // The program has ended: once its last bytes are read, the screen can no longer change.
       if (!readAvailable(milliseconds{0})) {

@@ -106,11 +106,14 @@ class PtyHarness {
   bool alternateScreen() const { return alternateScreen_; }
 
   // Reads output until the predicate holds on the screen, the timeout passes or the program has ended and
-  // written everything; only the first gives success.
+  // written everything; only the first gives success. Inside synchronized output (mode 2026) a frame is not
+  // finished, so the predicate is only asked outside it, as such a terminal would show the screen.
   ::testing::AssertionResult waitFor(const std::function<bool(const PtyHarness&)>& predicate, milliseconds timeout,
                                      std::string_view what = "the expected screen");
   // Reads whatever arrives during the given time.
   void pump(milliseconds duration);
+  // Reads until nothing has arrived for `quiet` (or the timeout passes): the program is waiting.
+  void settle(milliseconds quiet = milliseconds{100}, milliseconds timeout = milliseconds{5000});
 
   void send(std::string_view bytes);
   // New size for the pty (TIOCSWINSZ, upon which the kernel sends SIGWINCH to the program) and the emulator.

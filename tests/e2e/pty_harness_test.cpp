@@ -147,6 +147,13 @@ TEST(PtyHarness, FindsPrivateModesLeftOn) {
   }
 }
 
+TEST(PtyHarness, LooksAtAFrameOnlyWhenItsSynchronizedOutputHasEnded) {
+  PtyHarness h(shell("printf '\\033[?2026hdone'; sleep 0.3; printf '\\033[?2026l'; sleep 5"));
+  ASSERT_TRUE(h.waitFor(rowContains(1, "done"), kWait));
+  EXPECT_FALSE(h.modes().isOn(2026));
+  EXPECT_TRUE(h.running());
+}
+
 TEST(PtyHarness, TypesIntoTheProgram) {
   PtyHarness h(shell("stty -echo; echo ready; read line; echo \"got $line\"; sleep 5"));
   ASSERT_TRUE(h.waitFor(rowContains(1, "ready"), kWait));

@@ -152,9 +152,12 @@ class QuindleRun : public ::testing::Test {
   static ::testing::AssertionResult startToMenu(PtyHarness& h, Screen s) {
     auto shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s) || titleShown(s); }, kWait,
                            "the title window or the first menu");
-    if (!shown || firstMenuShown(s)) return shown;
-    h.send(" ");
-    return h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu");
+    if (shown && !firstMenuShown(s)) {
+      h.send(" ");
+      shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu");
+    }
+    h.settle();  // the menu now waits for a key: its whole frame has arrived
+    return shown;
   }
 
   // The exit prompt has been answered: through the environmental message, where there is one, to the end.

@@ -499,11 +499,15 @@ void InputDecoder::mouseReport(int code, int x, int y, bool released) {
     lastPressRow_ = row;
     if (isDouble) action = MouseAction::doubleClick;
   }
-  if (!onScreen) return;
+  // A press off the screen means nothing; a drag or release there is pinned to the edge, as a DOS mouse cannot
+  // leave the screen, so that a window being dragged still sees the button go up.
+  if (!onScreen && (action == MouseAction::press || action == MouseAction::doubleClick)) return;
+  auto pin = [](long long v, int last) { return static_cast<int>(std::clamp<long long>(v, 1, last)); };
 
   InputEvent event;
   event.kind = InputEvent::Kind::mouse;
-  event.mouse = MouseEvent{action, button, column, row};
+  event.mouse = MouseEvent{action, button, onScreen ? column : pin(columnFromOrigin, kScreenColumns),
+                           onScreen ? row : pin(rowFromOrigin, kScreenRows)};
   events_.push_back(event);
 }
 

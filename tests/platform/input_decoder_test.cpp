@@ -431,5 +431,13 @@ TEST(InputDecoder, MousePositionsCountFromTheOrigin) {
   EXPECT_EQ(describe(decoder.take()), (Events{press(1, 1), release(80, 25), drag(40, 17)}));
 }
 
+TEST(InputDecoder, DragsAndReleasesOffTheScreenArePinnedToItsEdge) {
+  InputDecoder decoder;
+  decoder.setOrigin(11, 4);
+  // Press inside, drag out to the left and below, let go above and to the right: the kit still sees it all.
+  decoder.feed("\x1B[<0;20;10M\x1B[<32;2;40M\x1B[<0;200;1m", 0);
+  EXPECT_EQ(describe(decoder.take()), (Events{press(10, 7), drag(1, 25), release(80, 1)}));
+}
+
 }  // namespace
 }  // namespace quindle::platform::terminal

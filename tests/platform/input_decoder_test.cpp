@@ -1,0 +1,443 @@
+#include "platform/terminal/input_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/pc_keys.h"
+
+namespace quindle::platform::terminal {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// Events as text, so that a failing table row shows what came out.
+std::string describe(const InputEvent& event) {
+  char text[64];
+  if (event.kind == InputEvent::Kind::key) {
+    std::snprintf(text, sizeof text, "key %02X/%02X", event.key.character, event.key.scanCode);
+  } else {
+    static const char* const actions[] = {"press", "release", "drag", "double"};
+    static const char* const buttons[] = {"left", "right", "middle"};
+    std::snprintf(text, sizeof text, "%s %s %d,%d", actions[static_cast<int>(event.mouse.action)],
+                  buttons[static_cast<int>(event.mouse.button)], event.mouse.column, event.mouse.row);
+  }
+  return text;
+}
+
+Events describe(const std::vector<InputEvent>& events) {
+  Events out;
+  for (const InputEvent& e : events) out.push_back(describe(e));
+  return out;
+}
+
+std::string key(std::uint8_t character, std::uint8_t scanCode) {
+  InputEvent e;
+  e.key = {character, scanCode};
+  return describe(e);
+}
+std::string typed(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c)); }
+std::string extended(std::uint8_t scanCode) { return key(0, scanCode); }
+std::string mouse(MouseAction action, MouseButton button, int column, int row) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::mouse;
+  e.mouse = {action, button, column, row};
+  return describe(e);
+}
+std::string press(int column, int row, MouseButton button = MouseButton::left) {
+  return mouse(MouseAction::press, button, column, row);
+}
+std::string release(int column, int row, MouseButton button = MouseButton::left) {
+  return mouse(MouseAction::release, button, column, row);
+}
+std::string drag(int column, int row, MouseButton button = MouseButton::left) {
+  return mouse(MouseAction::drag, button, column, row);
+}
+std::string doubleClick(int column, int row) { return mouse(MouseAction::doubleClick, MouseButton::left, column, row); }
+
+const std::string kEnter = key('\r', scan::kEnter);
+const std::string kEsc = key(0x1B, scan::kEsc);
+const std::string kBackspace = key(0x08, scan::kBackspace);
+const std::string kShiftTab = extended(scan::kTab);
+
+// Each chunk arrives after the previous one has timed out: a pause between key presses.
+struct Case {
+  const char* what;
+  std::vector<std::string> chunks;
+  Events expected;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // Text and the keys that are characters.
+      {"ASCII text", {"aZ 1!~"}, {typed('a'), typed('Z'), typed(' '), typed('1'), typed('!'), typed('~')}},
+      {"UTF-8 in code page 437",
+       {"\xC3\xA9\xC2\xA3\xE2\x96\x91\xCF\x80"},
+       {key(0x82, 0), key(0x9C, 0), key(0xB0, 0), key(0xE3, 0)}},
+      {"UTF-8 the code page lacks is dropped",
+       {"\xE2\x82\xAC"
+        "a\xF0\x9F\x98\x80"
+        "b"},
+       {typed('a'), typed('b')}},
+      {"a control glyph is not typed",
+       {"\xE2\x98\xBA"
+        "a"},
+       {typed('a')}},
+      {"stray continuation",
+       {"\x80"
+        "a"},
+       {typed('a')}},
+      {"overlong form",
+       {"\xC0\xAF\xE0\x80\xAF"
+        "a"},
+       {typed('a')}},
+      {"surrogate",
+       {"\xED\xA0\x80"
+        "a"},
+       {typed('a')}},
+      {"beyond U+10FFFF",
+       {"\xF4\x90\x80\x80\xF5\x80"
+        "a"},
+       {typed('a')}},
+      {"character cut by ASCII",
+       {"\xC3"
+        "a"},
+       {typed('a')}},
+      {"character cut by a pause",
+       {"\xE2\x96",
+        "\x91"
+        "a"},
+       {typed('a')}},
+      {"8-bit meta byte",
+       {"\xE1",
+        "\xF8"
+        "x"},
+       {typed('x')}},
+      {"Enter as CR and as LF", {"\r\n"}, {kEnter, kEnter}},
+      {"Tab", {"\t"}, {key('\t', scan::kTab)}},
+      {"Backspace as DEL and as BS", {"\x7F\x08"}, {kBackspace, kBackspace}},
+      {"Ctrl-A, Ctrl-C, Ctrl-Z", {"\x01\x03\x1A"}, {key(1, 0x1E), key(3, 0x2E), key(0x1A, 0x2C)}},
+      {"Ctrl-\\ and Ctrl-]", {"\x1C\x1D"}, {key(0x1C, 0x2B), key(0x1D, 0x1B)}},
+      {"Ctrl-Space has no PC key", {std::string(1, '\0') + "a"}, {typed('a')}},
+
+      // Esc, Alt and Shift-Tab.
+      {"lone Esc after the pause", {"\x1B", "a"}, {kEsc, typed('a')}},
+      {"Alt + letters",
+       {"\x1Bq\x1Bt\x1Bx\x1B"
+        "a"},
+       {extended(0x10), extended(0x14), extended(0x2D), extended(0x1E)}},
+      {"Alt + uppercase letter", {"\x1BX\x1BT"}, {extended(0x2D), extended(0x14)}},
+      {"Alt + digits",
+       {"\x1B"
+        "1\x1B"
+        "9\x1B"
+        "0"},
+       {extended(0x78), extended(0x80), extended(0x81)}},
+      {"Alt-O waits for the pause (ESC O is SS3 too)", {"\x1BO", "a"}, {extended(0x18), typed('a')}},
+      {"Alt-P waits for the pause (ESC P is DCS too)", {"\x1BP", "a"}, {extended(0x19), typed('a')}},
+      {"Alt + punctuation is dropped", {"\x1B.\x1B[", "a"}, {typed('a')}},
+      {"Alt + a non-ASCII character is dropped whole",
+       {"\x1B\xC3\xA9"
+        "a"},
+       {typed('a')}},
+      {"Esc Esc", {"\x1B\x1B", "a"}, {kEsc, kEsc, typed('a')}},
+      {"Shift-Tab as CSI Z (xterm, VTE, kitty, tmux)", {"\x1B[Z"}, {kShiftTab}},
+      {"Shift-Tab as ESC TAB (Linux console)", {"\x1B\t"}, {kShiftTab}},
+
+      // Function keys.
+      {"F1-F4 as SS3 (xterm, VTE, kitty, tmux)",
+       {"\x1BOP\x1BOQ\x1BOR\x1BOS"},
+       {extended(0x3B), extended(0x3C), extended(0x3D), extended(0x3E)}},
+      {"F1-F4 as CSI 11~-14~ (rxvt, old xterm)",
+       {"\x1B[11~\x1B[12~\x1B[13~\x1B[14~"},
+       {extended(0x3B), extended(0x3C), extended(0x3D), extended(0x3E)}},
+      {"F1-F5 of the Linux console",
+       {"\x1B[[A\x1B[[B\x1B[[C\x1B[[D\x1B[[E"},
+       {extended(0x3B), extended(0x3C), extended(0x3D), extended(0x3E), extended(0x3F)}},
+      {"F5-F12",
+       {"\x1B[15~\x1B[17~\x1B[18~\x1B[19~", "\x1B[20~\x1B[21~\x1B[23~\x1B[24~"},
+       {extended(0x3F), extended(0x40), extended(0x41), extended(0x42), extended(0x43), extended(0x44), extended(0x85),
+        extended(0x86)}},
+      {"Shift-F1 as CSI 1;2P and as SS3 2P", {"\x1B[1;2P\x1BO2P"}, {extended(0x54), extended(0x54)}},
+      {"Ctrl-F1, Alt-F4", {"\x1B[1;5P\x1B[1;3S"}, {extended(0x5E), extended(0x6B)}},
+      {"Ctrl-F5", {"\x1B[15;5~"}, {extended(0x62)}},
+      {"Shift-F10, Ctrl-F10, Alt-F10",
+       {"\x1B[21;2~\x1B[21;5~\x1B[21;3~"},
+       {extended(0x5D), extended(0x67), extended(0x71)}},
+      {"modified F11 and F12",
+       {"\x1B[23;2~\x1B[24;2~\x1B[23;5~\x1B[24;5~\x1B[23;3~\x1B[24;3~"},
+       {extended(0x87), extended(0x88), extended(0x89), extended(0x8A), extended(0x8B), extended(0x8C)}},
+      {"Ctrl+Alt counts as Alt, Ctrl+Shift as Ctrl", {"\x1B[15;7~\x1B[15;6~"}, {extended(0x6C), extended(0x62)}},
+
+      // Cursor and editing keys.
+      {"arrows, normal mode",
+       {"\x1B[A\x1B[B\x1B[C\x1B[D"},
+       {extended(scan::kUp), extended(scan::kDown), extended(scan::kRight), extended(scan::kLeft)}},
+      {"arrows, application mode",
+       {"\x1BOA\x1BOB\x1BOC\x1BOD"},
+       {extended(scan::kUp), extended(scan::kDown), extended(scan::kRight), extended(scan::kLeft)}},
+      {"Home/End as CSI H/F and SS3 H/F",
+       {"\x1B[H\x1B[F\x1BOH\x1BOF"},
+       {extended(scan::kHome), extended(scan::kEnd), extended(scan::kHome), extended(scan::kEnd)}},
+      {"Home/End as CSI 1~/4~ (tmux, console)", {"\x1B[1~\x1B[4~"}, {extended(scan::kHome), extended(scan::kEnd)}},
+      {"Home/End as CSI 7~/8~ (rxvt)", {"\x1B[7~\x1B[8~"}, {extended(scan::kHome), extended(scan::kEnd)}},
+      {"Ins, Del, PgUp, PgDn",
+       {"\x1B[2~\x1B[3~\x1B[5~\x1B[6~"},
+       {extended(scan::kIns), extended(scan::kDel), extended(scan::kPgUp), extended(scan::kPgDn)}},
+      {"Shift + arrow is the arrow", {"\x1B[1;2A\x1B[1;2D"}, {extended(scan::kUp), extended(scan::kLeft)}},
+      {"Ctrl + cursor keys",
+       {"\x1B[1;5D\x1B[1;5C\x1B[1;5H\x1B[1;5F\x1B[5;5~\x1B[6;5~"},
+       {extended(0x73), extended(0x74), extended(0x77), extended(0x75), extended(0x84), extended(0x76)}},
+      {"Alt + arrow", {"\x1B[1;3A\x1B[1;3B"}, {extended(0x98), extended(0xA0)}},
+      {"keypad in application keypad mode", {"\x1BOM\x1BOp\x1BOy\x1BOk"}, {kEnter, typed('0'), typed('9'), typed('+')}},
+
+      // Mouse.
+      {"SGR left press and release", {"\x1B[<0;10;5M\x1B[<0;10;5m"}, {press(10, 5), release(10, 5)}},
+      {"SGR right and middle",
+       {"\x1B[<2;1;1M\x1B[<1;80;25M"},
+       {press(1, 1, MouseButton::right), press(80, 25, MouseButton::middle)}},
+      {"SGR drag",
+       {"\x1B[<0;3;3M\x1B[<32;4;3M\x1B[<32;5;4M\x1B[<0;5;4m"},
+       {press(3, 3), drag(4, 3), drag(5, 4), release(5, 4)}},
+      {"SGR modifier bits are ignored", {"\x1B[<16;7;7M"}, {press(7, 7)}},
+      {"move without a button is dropped",
+       {"\x1B[<35;4;3M"
+        "a"},
+       {typed('a')}},
+      {"wheel is dropped",
+       {"\x1B[<64;4;3M\x1B[<65;4;3M"
+        "a"},
+       {typed('a')}},
+      {"outside the screen is dropped",
+       {"\x1B[<0;81;5M\x1B[<0;5;26M\x1B[<0;0;1M"
+        "a"},
+       {typed('a')}},
+      {"huge coordinates are dropped",
+       {"\x1B[<0;99999999999;5M"
+        "a"},
+       {typed('a')}},
+      {"X10 press and release", {"\x1B[M *%\x1B[M#*%"}, {press(10, 5), release(10, 5)}},
+      {"X10 right release names the held button",
+       {"\x1B[M\"!!\x1B[M#!!"},
+       {press(1, 1, MouseButton::right), release(1, 1, MouseButton::right)}},
+
+      // Things that are not keys.
+      {"bracketed paste", {"\x1B[200~hi\r\x1B[201~"}, {typed('h'), typed('i'), kEnter}},
+      {"device attributes reply",
+       {"\x1B[?62;22c"
+        "a"},
+       {typed('a')}},
+      {"unknown CSI with parameters",
+       {"\x1B[99;5~\x1B[1;5X\x1B[27;5;13~"
+        "a"},
+       {typed('a')}},
+      {"CSI with an intermediate",
+       {"\x1B[?2026;2$y"
+        "a"},
+       {typed('a')}},
+      {"focus reports",
+       {"\x1B[I\x1B[O"
+        "a"},
+       {typed('a')}},
+      {"OSC up to BEL",
+       {"\x1B]11;rgb:0000/0000/0000\x07"
+        "a"},
+       {typed('a')}},
+      {"OSC up to ST",
+       {"\x1B]0;title\x1B\\"
+        "a"},
+       {typed('a')}},
+      {"DCS up to ST",
+       {"\x1BP1$r0m\x1B\\"
+        "a"},
+       {typed('a')}},
+      {"unknown SS3",
+       {"\x1BOz\x1BO1;5"
+        "a"},
+       {}},
+      {"unknown SS3 then text",
+       {"\x1BOz"
+        "b"},
+       {typed('b')}},
+      {"unknown console key",
+       {"\x1B[[Z"
+        "a"},
+       {typed('a')}},
+      {"truncated CSI times out", {"\x1B[1;", "a"}, {typed('a')}},
+      {"truncated SGR mouse times out", {"\x1B[<0;10", "5M"}, {typed('5'), key('M', 0x32)}},
+      {"truncated X10 mouse times out", {"\x1B[M !", "a"}, {typed('a')}},
+      {"truncated string times out", {"\x1B]0;tit", "a"}, {typed('a')}},
+      {"a sequence cut by another", {"\x1B[1;\x1B[A"}, {extended(scan::kUp)}},
+      {"a string cut by a sequence", {"\x1B]0;x\x1B[B"}, {extended(scan::kDown)}},
+      {"a sequence cut by a control key", {"\x1B[1;\r"}, {kEnter}},
+      {"too many parameters",
+       {"\x1B[1;2;3;4;5;6~"
+        "a"},
+       {typed('a')}},
+  };
+  return table;
+}
+
+Events decodeWithPauses(const Case& c, std::uint64_t byteStepMs) {
+  InputDecoder decoder;
+  std::uint64_t now = 1000;
+  for (const std::string& chunk : c.chunks) {
+    if (byteStepMs == 0) {
+      decoder.feed(chunk, now);
+    } else {
+      // One byte at a time, with the input loop ticking between them as it does when poll times out.
+      for (char byte : chunk) {
+        decoder.feed(std::string_view(&byte, 1), now);
+        now += byteStepMs;
+        decoder.tick(now);
+      }
+    }
+    now += 1000;
+    decoder.tick(now);
+  }
+  return describe(decoder.take());
+}
+
+TEST(InputDecoder, DecodesWhatTerminalsSend) {
+  for (const Case& c : cases()) EXPECT_EQ(decodeWithPauses(c, 0), c.expected) << c.what;
+}
+
+TEST(InputDecoder, DecodesTheSameWhenBytesArriveOneByOne) {
+  // Every sequence in the table is shorter than the 35 bytes that fit in the Esc timeout at 1 ms a byte.
+  for (const Case& c : cases()) {
+    EXPECT_EQ(decodeWithPauses(c, 1), c.expected) << c.what;
+  }
+}
+
+TEST(InputDecoder, DecodesTheSameWhenASequenceArrivesInTwoPieces) {
+  const std::string sequences[] = {"\x1B[15;5~", "\x1B[<32;12;7M",  "\x1BOP",
+                                   "\x1B[[A",    "\x1B]0;t\x1B\\x", "\xE2\x96\x91"};
+  for (const std::string& whole : sequences) {
+    InputDecoder reference;
+    reference.feed(whole, 0);
+    const Events expected = describe(reference.take());
+    ASSERT_FALSE(expected.empty()) << whole;
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+      InputDecoder decoder;
+      decoder.feed(whole.substr(0, cut), 100);
+      decoder.tick(120);
+      decoder.feed(whole.substr(cut), 130);
+      EXPECT_EQ(describe(decoder.take()), expected) << whole << " cut at " << cut;
+    }
+  }
+}
+
+TEST(InputDecoder, LoneEscComesOnlyAfterTheTimeout) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35});
+  EXPECT_FALSE(decoder.deadline());
+  decoder.feed("\x1B", 100);
+  EXPECT_EQ(decoder.deadline(), 135u);
+  decoder.tick(134);
+  EXPECT_TRUE(decoder.take().empty());
+  decoder.tick(135);
+  EXPECT_EQ(describe(decoder.take()), Events{kEsc});
+  EXPECT_FALSE(decoder.deadline());
+  decoder.feed("x", 150);  // after the Esc went, a key is just a key
+  EXPECT_EQ(describe(decoder.take()), Events{typed('x')});
+}
+
+TEST(InputDecoder, EscThenAKeyWithinTheTimeoutIsAlt) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35});
+  decoder.feed("\x1B", 100);
+  decoder.tick(130);
+  decoder.feed("x", 134);
+  EXPECT_EQ(describe(decoder.take()), Events{extended(0x2D)});
+  EXPECT_FALSE(decoder.deadline());
+}
+
+TEST(InputDecoder, LateBytesStillJoinAPendingSequenceUntilTheTick) {
+  // The loop did not read for a while: what waited in the terminal belongs together.
+  InputDecoder decoder;
+  decoder.feed("\x1B", 100);
+  decoder.feed("[A", 500);
+  EXPECT_EQ(describe(decoder.take()), Events{extended(scan::kUp)});
+}
+
+TEST(InputDecoder, EscEscGivesOneEscAtOnceAndWaitsForTheSecond) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 50});
+  decoder.feed("\x1B\x1B", 100);
+  EXPECT_EQ(describe(decoder.take()), Events{kEsc});
+  EXPECT_EQ(decoder.deadline(), 150u);
+  decoder.feed("\x1B", 120);
+  EXPECT_EQ(describe(decoder.take()), Events{kEsc});
+  EXPECT_EQ(decoder.deadline(), 170u);  // each Esc waits from its own arrival
+  decoder.tick(170);
+  EXPECT_EQ(describe(decoder.take()), Events{kEsc});
+}
+
+TEST(InputDecoder, TheTimeoutIsASetting) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 200});
+  decoder.feed("\x1B[1;", 10);
+  EXPECT_EQ(decoder.deadline(), 210u);
+  decoder.feed("5", 150);
+  EXPECT_EQ(decoder.deadline(), 210u);  // counted from the start of the sequence
+  decoder.tick(209);
+  decoder.feed("A", 209);
+  EXPECT_EQ(describe(decoder.take()), Events{extended(0x8D)});
+}
+
+TEST(InputDecoder, ASecondLeftPressOnTheSameCellSoonIsADoubleClick) {
+  const std::string pressAt10_5 = "\x1B[<0;10;5M";
+  const std::string releaseAt10_5 = "\x1B[<0;10;5m";
+  struct Step {
+    std::string bytes;
+    std::uint64_t atMs;
+    std::string expected;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } scenarios[] = {
+      {"double click, then a third press is a press",
+       {{pressAt10_5, 0, press(10, 5)},
+        {releaseAt10_5, 50, release(10, 5)},
+        {pressAt10_5, 400, doubleClick(10, 5)},
+        {releaseAt10_5, 450, release(10, 5)},
+        {pressAt10_5, 500, press(10, 5)}}},
+      {"too late", {{pressAt10_5, 0, press(10, 5)}, {pressAt10_5, 401, press(10, 5)}}},
+      {"another cell", {{pressAt10_5, 0, press(10, 5)}, {"\x1B[<0;11;5M", 100, press(11, 5)}}},
+      {"right button twice",
+       {{"\x1B[<2;3;3M", 0, press(3, 3, MouseButton::right)}, {"\x1B[<2;3;3M", 100, press(3, 3, MouseButton::right)}}},
+      {"a right press in between",
+       {{pressAt10_5, 0, press(10, 5)},
+        {"\x1B[<2;10;5M", 50, press(10, 5, MouseButton::right)},
+        {pressAt10_5, 100, press(10, 5)}}},
+      {"a press off the screen in between",
+       {{pressAt10_5, 0, press(10, 5)}, {"\x1B[<0;90;5M", 50, ""}, {pressAt10_5, 100, press(10, 5)}}},
+      {"X10 presses", {{"\x1B[M *%", 0, press(10, 5)}, {"\x1B[M *%", 100, doubleClick(10, 5)}}},
+  };
+  for (const auto& scenario : scenarios) {
+    InputDecoder decoder(InputDecoder::Options{.doubleClickMs = 400});
+    for (const Step& step : scenario.steps) {
+      decoder.feed(step.bytes, step.atMs);
+      const Events expected = step.expected.empty() ? Events{} : Events{step.expected};
+      EXPECT_EQ(describe(decoder.take()), expected) << scenario.what << " at " << step.atMs;
+    }
+  }
+}
+
+TEST(InputDecoder, MousePositionsCountFromTheOrigin) {
+  InputDecoder decoder;
+  decoder.setOrigin(11, 4);
+  decoder.feed("\x1B[<0;11;4M\x1B[<0;90;28m\x1B[<0;10;4M\x1B[<0;11;3M\x1B[<0;91;28M\x1B[<0;90;29M", 0);
+  decoder.feed("\x1B[<32;50;20M", 1000);
+  EXPECT_EQ(describe(decoder.take()), (Events{press(1, 1), release(80, 25), drag(40, 17)}));
+}
+
+TEST(InputDecoder, DragsAndReleasesOffTheScreenArePinnedToItsEdge) {
+  InputDecoder decoder;
+  decoder.setOrigin(11, 4);
+  // Press inside, drag out to the left and below, let go above and to the right: the kit still sees it all.
+  decoder.feed("\x1B[<0;20;10M\x1B[<32;2;40M\x1B[<0;200;1m", 0);
+  EXPECT_EQ(describe(decoder.take()), (Events{press(10, 7), drag(1, 25), release(80, 1)}));
+}
+
+}  // namespace
+}  // namespace quindle::platform::terminal

@@ -18,6 +18,8 @@ for source in "${sources[@]}"; do
   targets+=("$(basename "$source" .cpp)")
 done
 
+# libFuzzer comes with clang's runtime.
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 cmake -S "$root" -B "$build" -DQUINDLE_FUZZ=ON -DQUINDLE_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j6 --target "${targets[@]}"
 

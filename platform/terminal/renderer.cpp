@@ -1,6 +1,8 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -40,42 +42,65 @@ bool isBlank(std::uint8_t character) { return character == 0x00 || character == 
 
 int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
 
+int csiLength(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
 // CSI n X, with n left out when it is 1 (the default of every sequence used here).
-std::string csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final;
-  return s;
+void appendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
 }
 
-std::string cursorPosition(int row, int column) {
-  std::string s = "\x1b[";
-  if (row != 1 || column != 1) s += std::to_string(row);
-  if (column != 1) s += ';' + std::to_string(column);
-  return s + 'H';
+int cursorPositionLength(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + digits(row);
+  return 4 + digits(row) + digits(column);
 }
 
-// The shortest bytes moving the cursor; a negative position is unknown. Never moves below the target row,
-// so LF cannot scroll.
-std::string motion(int fromRow, int fromColumn, int toRow, int toColumn) {
-  std::string best = cursorPosition(toRow, toColumn);
-  if (fromRow < 0) return best;
-  std::string vertical;
+void appendCursorPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) out += std::to_string(row);
+  if (column != 1) out += ';' + std::to_string(column);
+  out += 'H';
+}
+
+// The shortest way to move the cursor (a negative position is unknown): its length, and the bytes appended to out
+// when it is given. Never moves below the target row, so LF cannot scroll.
+int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* out = nullptr) {
+  const int absolute = cursorPositionLength(toRow, toColumn);
+  int vertical = 0;
+  int horizontal = 0;
+  bool carriageReturn = true;
   const int down = toRow - fromRow;
-  if (down > 0) {
-    vertical = down <= 3 ? std::string(static_cast<std::size_t>(down), '\n') : csi(down, 'B');
-  } else if (down < 0) {
-    vertical = csi(-down, 'A');
+  if (fromRow >= 0) {
+    vertical = down > 3 ? csiLength(down) : down > 0 ? down : down < 0 ? csiLength(-down) : 0;
+    horizontal = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
+    if (fromColumn >= 0) {
+      const int right = toColumn - fromColumn;
+      const int relative = right == 0 ? 0 : csiLength(right > 0 ? right : -right);
+      if (relative < horizontal) {
+        horizontal = relative;
+        carriageReturn = false;
+      }
+    }
   }
-  std::string horizontal = "\r";
-  if (toColumn > 1) horizontal += csi(toColumn - 1, 'C');
-  if (fromColumn >= 0) {
-    const int right = toColumn - fromColumn;
-    std::string relative = right > 0 ? csi(right, 'C') : right < 0 ? csi(-right, 'D') : std::string();
-    if (relative.size() < horizontal.size()) horizontal = relative;
+  if (fromRow < 0 || absolute <= vertical + horizontal) {
+    if (out) appendCursorPosition(*out, toRow, toColumn);
+    return absolute;
   }
-  if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
-  return best;
+  if (out) {
+    if (down > 3) appendCsi(*out, down, 'B');
+    if (down > 0 && down <= 3) out->append(static_cast<std::size_t>(down), '\n');
+    if (down < 0) appendCsi(*out, -down, 'A');
+    if (carriageReturn) {
+      *out += '\r';
+      if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
+    } else if (toColumn > fromColumn) {
+      appendCsi(*out, toColumn - fromColumn, 'C');
+    } else if (toColumn < fromColumn) {
+      appendCsi(*out, fromColumn - toColumn, 'D');
+    }
+  }
+  return vertical + horizontal;
 }
 
 }  // namespace
@@ -112,7 +137,7 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   }
   if (cellsChanged) {
     std::string cells;
-    for (int row = 1; row <= kScreenRows; ++row) paintRow(frame, row, cells);
+    paintRuns(frame, cells);
     // The cursor would be seen hopping over the changes where synchronized output is not understood.
     if (!cells.empty() && cursorShown_ != 0) {
       out += kHideCursor;
@@ -150,7 +175,7 @@ std::string Renderer::notice() {
     const int row = top + static_cast<int>(i);
     if (row > size_.rows) break;
     const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns)));
-    out += cursorPosition(row, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
+    appendCursorPosition(out, row, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
     out += text;
   }
   out += kHideCursor;
@@ -171,54 +196,106 @@ bool Renderer::dirty(const Frame& frame, int column, int row) const {
   return !isBlank(now.character) && colours_[now.attribute & 0x0F] != lastColours_[now.attribute & 0x0F];
 }
 
-void Renderer::paintRow(const Frame& frame, int row, std::string& out) {
-  for (int column = 1; column <= kScreenColumns;) {
-    if (!dirty(frame, column, row)) {
-      ++column;
-    } else if (isBlank(frame.at(column, row).character)) {
-      column = paintBlanks(frame, column, row, out);
-    } else {
-      moveTo(frame, column, row, out);
-      putGlyph(frame.at(column, row), out);
-      ++column;
+// Runs of changed cells on one row that share a pen, in screen order.
+std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
+  std::vector<Run> runs;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!dirty(frame, column, row)) continue;
+      const Cell& first = frame.at(column, row);
+      Run run{row, column, column, isBlank(first.character) ? kUnknown : foregroundOf(first), backgroundOf(first)};
+      while (run.last < kScreenColumns && dirty(frame, run.last + 1, row)) {
+        const Cell& next = frame.at(run.last + 1, row);
+        if (backgroundOf(next) != run.background) break;
+        if (!isBlank(next.character)) {
+          if (run.foreground == kUnknown) {
+            run.foreground = foregroundOf(next);
+          } else if (foregroundOf(next) != run.foreground) {
+            break;
+          }
+        }
+        ++run.last;
+      }
+      runs.push_back(run);
+      column = run.last;
     }
+  }
+  return runs;
+}
+
+int Renderer::penLength(int foreground, int background) const {
+  std::string sgr;
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (setForeground) appendSgrColour(sgr, mode_, foreground, false);
+  if (setBackground) appendSgrColour(sgr, mode_, background, true);
+  return sgr.empty() ? 0 : static_cast<int>(sgr.size()) + (setForeground && setBackground ? 4 : 3);
+}
+
+// Paints all the runs of the current colour in screen order (from the cursor on, then from the top), and only then
+// changes to the colour of the cheapest run left: one colour all over the screen costs one colour sequence,
+// not one at every edge between colours.
+void Renderer::paintRuns(const Frame& frame, std::string& out) {
+  std::vector<Run> runs = collectRuns(frame);
+  std::vector<bool> painted(runs.size(), false);
+  for (std::size_t done = 0; done < runs.size(); ++done) {
+    std::optional<std::size_t> next;
+    std::optional<std::size_t> wrapped;
+    std::size_t cheapest = 0;
+    int cheapestCost = std::numeric_limits<int>::max();
+    const int cursorRow = cursorRow_ - originRow_ + 1;
+    const int cursorColumn = cursorColumn_ == kUnknown ? kScreenColumns + 1 : cursorColumn_ - originColumn_ + 1;
+    for (std::size_t i = 0; i < runs.size() && !next; ++i) {
+      if (painted[i]) continue;
+      const Run& run = runs[i];
+      const int pen = penLength(run.foreground, run.background);
+      if (pen == 0) {
+        const bool ahead =
+            cursorRow_ == kUnknown || run.row > cursorRow || (run.row == cursorRow && run.first >= cursorColumn);
+        if (ahead) {
+          next = i;
+        } else if (!wrapped) {
+          wrapped = i;
+        }
+        continue;
+      }
+      const int cost = pen + motion(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+      if (cost < cheapestCost) {
+        cheapestCost = cost;
+        cheapest = i;
+      }
+    }
+    const std::size_t chosen = next ? *next : wrapped ? *wrapped : cheapest;
+    painted[chosen] = true;
+    paintRun(frame, runs[chosen], out);
   }
 }
 
-// A run of blanks of one background: erased in one sequence when that is shorter than writing blanks.
-// Returns the column after the run.
-int Renderer::paintBlanks(const Frame& frame, int column, int row, std::string& out) {
-  const int background = backgroundOf(frame.at(column, row));
-  auto sameBlank = [&](int c) {
-    const Cell& cell = frame.at(c, row);
-    return isBlank(cell.character) && backgroundOf(cell) == background;
-  };
-  int end = column;
-  int lastDirty = column;
-  while (end < kScreenColumns && sameBlank(end + 1)) {
-    ++end;
-    if (dirty(frame, end, row)) lastDirty = end;
+void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
+  moveTo(frame, run.first, run.row, out);
+  setPen(run.foreground, run.background, out);
+  for (int column = run.first; column <= run.last; ++column) {
+    if (!isBlank(frame.at(column, run.row).character)) {
+      putGlyph(frame.at(column, run.row), out);
+      continue;
+    }
+    int end = column;
+    while (end < run.last && isBlank(frame.at(end + 1, run.row).character)) ++end;
+    const int count = end - column + 1;
+    if (end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns &&
+        count > static_cast<int>(kEraseToEndOfLine.size())) {
+      out += kEraseToEndOfLine;
+      return;
+    }
+    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks.
+    if (csiLength(count) * (end < run.last ? 2 : 1) < count) {
+      appendCsi(out, count, 'X');
+      if (end < run.last) moveTo(frame, end + 1, run.row, out);
+    } else {
+      for (int c = column; c <= end; ++c) putGlyph(frame.at(c, run.row), out);
+    }
+    column = end;
   }
-  bool dirtyLater = false;
-  for (int c = lastDirty + 1; c <= kScreenColumns && !dirtyLater; ++c) dirtyLater = dirty(frame, c, row);
-  const int count = lastDirty - column + 1;
-  const bool reachesEdge = end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns;
-
-  moveTo(frame, column, row, out);
-  if (reachesEdge && count > static_cast<int>(kEraseToEndOfLine.size())) {
-    setPen(kUnknown, background, out);
-    out += kEraseToEndOfLine;
-    return kScreenColumns + 1;
-  }
-  // Erasing leaves the cursor where it was: a later change on the row pays to move over the run.
-  const int erase = 3 + (count == 1 ? 0 : digits(count));
-  if (erase * (dirtyLater ? 2 : 1) < count) {
-    setPen(kUnknown, background, out);
-    out += csi(count, 'X');
-    return lastDirty + 1;
-  }
-  for (int c = column; c <= lastDirty; ++c) putGlyph(frame.at(c, row), out);
-  return lastDirty + 1;
 }
 
 // Moves the cursor to a screen cell, writing the cells on the way instead when they are already right in
@@ -227,7 +304,8 @@ void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out)
   const int toRow = terminalRow(row);
   const int toColumn = terminalColumn(column);
   if (cursorRow_ == toRow && cursorColumn_ == toColumn) return;
-  std::string move = motion(cursorRow_, cursorColumn_, toRow, toColumn);
+  std::string move;
+  motion(cursorRow_, cursorColumn_, toRow, toColumn, &move);
   if (cursorRow_ == toRow && cursorColumn_ != kUnknown && cursorColumn_ < toColumn && cursorColumn_ >= originColumn_) {
     std::size_t bytes = 0;
     bool samePen = true;

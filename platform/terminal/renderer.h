@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/cell.h"
 #include "platform/palette.h"
@@ -42,9 +43,20 @@ class Renderer {
   using ColourTable = std::array<int, 16>;
 
   std::string notice();
+  // Changed cells next to each other on a row, one background and (blanks aside) one foreground.
+  struct Run {
+    int row;
+    int first;
+    int last;
+    int foreground;  // kUnknown: only blanks
+    int background;
+  };
+
   bool dirty(const Frame& frame, int column, int row) const;
-  void paintRow(const Frame& frame, int row, std::string& out);
-  int paintBlanks(const Frame& frame, int column, int row, std::string& out);
+  std::vector<Run> collectRuns(const Frame& frame) const;
+  int penLength(int foreground, int background) const;
+  void paintRuns(const Frame& frame, std::string& out);
+  void paintRun(const Frame& frame, const Run& run, std::string& out);
   void moveTo(const Frame& frame, int column, int row, std::string& out);
   void setPen(int foreground, int background, std::string& out);
   void putGlyph(const Cell& cell, std::string& out);

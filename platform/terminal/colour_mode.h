@@ -1,0 +1,32 @@
+// How colours reach the terminal: the colour mode it understands, and the SGR parameters naming a colour.
+// Shared by the renderer and the plain console, so both speak the same colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/palette.h"
+
+namespace quindle::platform::terminal {
+
+enum class ColourMode : std::uint8_t { ansi16, palette256, truecolor };
+
+// From the COLORTERM and TERM environment values (empty when unset).
+ColourMode chooseColourMode(std::string_view colorterm, std::string_view term);
+
+// A colour as the terminal is told it: packed 0xRRGGBB in truecolor, a palette index (0..15 in ANSI order,
+// 16..255) otherwise. Two colours that give the same value look the same on the terminal.
+int terminalColour(ColourMode mode, Rgb rgb);
+
+// The nearest entry of the fixed 6x6x6 cube and grey ramp (16..255); the themeable 0..15 are left out.
+int nearestPalette256(Rgb rgb);
+// The nearest of the 16 VGA text colours, as an ANSI index (ANSI 1 is red where CGA 1 is blue).
+int nearestAnsi16(Rgb rgb);
+// CGA/VGA text colour 0..15 to the ANSI colour index that shows it.
+int cgaToAnsi(int cgaColour);
+
+// Appends the SGR parameters (no CSI, no final 'm') that select a terminal colour as fore- or background.
+void appendSgrColour(std::string& out, ColourMode mode, int colour, bool background);
+
+}  // namespace quindle::platform::terminal

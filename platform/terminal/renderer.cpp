@@ -1,0 +1,350 @@
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace quindle::platform::terminal {
+
+namespace {
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// SGR reset and scroll region reset: whatever ran before us may have left either behind.
+constexpr std::string_view kResetState = "\x1b[0m\x1b[r";
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kEraseToEndOfLine = "\x1b[K";
+
+struct Glyph {
+  std::array<char, 4> bytes{};
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
+const std::array<Glyph, 256>& glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      Glyph& g = t[static_cast<std::size_t>(b)];
+      g.length = encodeUtf8(cp437ToUnicode(static_cast<std::uint8_t>(b)), g.bytes.data());
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
+
+int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+
+int csiLength(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
+// CSI n X, with n left out when it is 1 (the default of every sequence used here).
+void appendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+}
+
+int cursorPositionLength(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + digits(row);
+  return 4 + digits(row) + digits(column);
+}
+
+void appendCursorPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) out += std::to_string(row);
+  if (column != 1) out += ';' + std::to_string(column);
+  out += 'H';
+}
+
+// The shortest way to move the cursor (a negative position is unknown): its length, and the bytes appended to out
+// when it is given. Never moves below the target row, so LF cannot scroll.
+int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* out = nullptr) {
+  const int absolute = cursorPositionLength(toRow, toColumn);
+  int vertical = 0;
+  int horizontal = 0;
+  bool carriageReturn = true;
+  const int down = toRow - fromRow;
+  if (fromRow >= 0) {
+    vertical = down > 3 ? csiLength(down) : down > 0 ? down : down < 0 ? csiLength(-down) : 0;
+    horizontal = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
+    if (fromColumn >= 0) {
+      const int right = toColumn - fromColumn;
+      const int relative = right == 0 ? 0 : csiLength(right > 0 ? right : -right);
+      if (relative < horizontal) {
+        horizontal = relative;
+        carriageReturn = false;
+      }
+    }
+  }
+  if (fromRow < 0 || absolute <= vertical + horizontal) {
+    if (out) appendCursorPosition(*out, toRow, toColumn);
+    return absolute;
+  }
+  if (out) {
+    if (down > 3) appendCsi(*out, down, 'B');
+    if (down > 0 && down <= 3) out->append(static_cast<std::size_t>(down), '\n');
+    if (down < 0) appendCsi(*out, -down, 'A');
+    if (carriageReturn) {
+      *out += '\r';
+      if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
+    } else if (toColumn > fromColumn) {
+      appendCsi(*out, toColumn - fromColumn, 'C');
+    } else if (toColumn < fromColumn) {
+      appendCsi(*out, fromColumn - toColumn, 'D');
+    }
+  }
+  return vertical + horizontal;
+}
+
+}  // namespace
+
+Renderer::Renderer(ColourMode mode, TerminalSize size) : mode_(mode) { resize(size); }
+
+void Renderer::resize(TerminalSize size) {
+  size_ = size;
+  originColumn_ = fits() ? (size.columns - kScreenColumns) / 2 + 1 : 1;
+  originRow_ = fits() ? (size.rows - kScreenRows) / 2 + 1 : 1;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  whole_ = true;
+  noticeShown_ = false;
+  cursorRow_ = cursorColumn_ = cursorShown_ = kUnknown;
+  penForeground_ = penBackground_ = kUnknown;
+}
+
+std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
+  if (!fits()) return noticeShown_ ? std::string() : notice();
+  for (int c = 0; c < 16; ++c) colours_[static_cast<std::size_t>(c)] = terminalColour(mode_, colourRgb(dac, c));
+  const bool cellsChanged = whole_ || colours_ != lastColours_ || frame.cells != last_.cells;
+  const bool cursorChanged = whole_ || frame.cursor != last_.cursor;
+  if (!cellsChanged && !cursorChanged) return {};
+
+  std::string out(kSyncBegin);
+  if (whole_) {
+    out += kResetState;
+    // Only the margins need clearing; the screen's own cells are all painted below.
+    if (size_.columns > kScreenColumns || size_.rows > kScreenRows) out += kClearScreen;
+    cursorRow_ = cursorColumn_ = kUnknown;
+  }
+  if (cellsChanged) {
+    std::string cells;
+    paintRuns(frame, cells);
+    // The cursor would be seen hopping over the changes where synchronized output is not understood.
+    if (!cells.empty() && cursorShown_ != 0) {
+      out += kHideCursor;
+      cursorShown_ = 0;
+    }
+    out += cells;
+  }
+  if (frame.cursor.visible) {
+    const int column = std::clamp(frame.cursor.column, 1, kScreenColumns);
+    const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
+    moveTo(frame, column, row, out);
+    if (cursorShown_ != 1) out += kShowCursor;
+    cursorShown_ = 1;
+  } else if (cursorShown_ != 0) {
+    out += kHideCursor;
+    cursorShown_ = 0;
+  }
+  last_ = frame;
+  lastColours_ = colours_;
+  whole_ = false;
+  // A DAC change that recolours no cell on the screen.
+  if (out.size() == kSyncBegin.size()) return {};
+  out += kSyncEnd;
+  return out;
+}
+
+std::string Renderer::notice() {
+  static constexpr std::array<std::string_view, 2> kLines{"Please enlarge the terminal to",
+                                                          "at least 80 columns x 25 rows."};
+  std::string out(kSyncBegin);
+  out += kResetState;
+  out += kClearScreen;
+  const int top = std::max(1, (size_.rows - static_cast<int>(kLines.size())) / 2 + 1);
+  for (std::size_t i = 0; i < kLines.size(); ++i) {
+    const int row = top + static_cast<int>(i);
+    if (row > size_.rows) break;
+    const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns)));
+    appendCursorPosition(out, row, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
+    out += text;
+  }
+  out += kHideCursor;
+  out += kSyncEnd;
+  invalidate();
+  noticeShown_ = true;
+  cursorShown_ = 0;
+  return out;
+}
+
+bool Renderer::dirty(const Frame& frame, int column, int row) const {
+  if (whole_) return true;
+  const Cell& now = frame.at(column, row);
+  const Cell& before = last_.at(column, row);
+  if (now != before) return true;
+  // The same cell whose colour the DAC has changed.
+  if (colours_[now.attribute >> 4] != lastColours_[now.attribute >> 4]) return true;
+  return !isBlank(now.character) && colours_[now.attribute & 0x0F] != lastColours_[now.attribute & 0x0F];
+}
+
+// Runs of changed cells on one row that share a pen, in screen order.
+std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
+  std::vector<Run> runs;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!dirty(frame, column, row)) continue;
+      const Cell& first = frame.at(column, row);
+      Run run{row, column, column, isBlank(first.character) ? kUnknown : foregroundOf(first), backgroundOf(first)};
+      while (run.last < kScreenColumns && dirty(frame, run.last + 1, row)) {
+        const Cell& next = frame.at(run.last + 1, row);
+        if (backgroundOf(next) != run.background) break;
+        if (!isBlank(next.character)) {
+          if (run.foreground == kUnknown) {
+            run.foreground = foregroundOf(next);
+          } else if (foregroundOf(next) != run.foreground) {
+            break;
+          }
+        }
+        ++run.last;
+      }
+      runs.push_back(run);
+      column = run.last;
+    }
+  }
+  return runs;
+}
+
+int Renderer::penLength(int foreground, int background) const {
+  std::string sgr;
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (setForeground) appendSgrColour(sgr, mode_, foreground, false);
+  if (setBackground) appendSgrColour(sgr, mode_, background, true);
+  return sgr.empty() ? 0 : static_cast<int>(sgr.size()) + (setForeground && setBackground ? 4 : 3);
+}
+
+// Paints all the runs of the current colour in screen order (from the cursor on, then from the top), and only then
+// changes to the colour of the cheapest run left: one colour all over the screen costs one colour sequence,
+// not one at every edge between colours.
+void Renderer::paintRuns(const Frame& frame, std::string& out) {
+  std::vector<Run> runs = collectRuns(frame);
+  std::vector<bool> painted(runs.size(), false);
+  for (std::size_t done = 0; done < runs.size(); ++done) {
+    std::optional<std::size_t> next;
+    std::optional<std::size_t> wrapped;
+    std::size_t cheapest = 0;
+    int cheapestCost = std::numeric_limits<int>::max();
+    const int cursorRow = cursorRow_ - originRow_ + 1;
+    const int cursorColumn = cursorColumn_ == kUnknown ? kScreenColumns + 1 : cursorColumn_ - originColumn_ + 1;
+    for (std::size_t i = 0; i < runs.size() && !next; ++i) {
+      if (painted[i]) continue;
+      const Run& run = runs[i];
+      const int pen = penLength(run.foreground, run.background);
+      if (pen == 0) {
+        const bool ahead =
+            cursorRow_ == kUnknown || run.row > cursorRow || (run.row == cursorRow && run.first >= cursorColumn);
+        if (ahead) {
+          next = i;
+        } else if (!wrapped) {
+          wrapped = i;
+        }
+        continue;
+      }
+      const int cost = pen + motion(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+      if (cost < cheapestCost) {
+        cheapestCost = cost;
+        cheapest = i;
+      }
+    }
+    const std::size_t chosen = next ? *next : wrapped ? *wrapped : cheapest;
+    painted[chosen] = true;
+    paintRun(frame, runs[chosen], out);
+  }
+}
+
+void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
+  moveTo(frame, run.first, run.row, out);
+  setPen(run.foreground, run.background, out);
+  for (int column = run.first; column <= run.last; ++column) {
+    if (!isBlank(frame.at(column, run.row).character)) {
+      putGlyph(frame.at(column, run.row), out);
+      continue;
+    }
+    int end = column;
+    while (end < run.last && isBlank(frame.at(end + 1, run.row).character)) ++end;
+    const int count = end - column + 1;
+    if (end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns &&
+        count > static_cast<int>(kEraseToEndOfLine.size())) {
+      out += kEraseToEndOfLine;
+      return;
+    }
+    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks.
+    if (csiLength(count) * (end < run.last ? 2 : 1) < count) {
+      appendCsi(out, count, 'X');
+      if (end < run.last) moveTo(frame, end + 1, run.row, out);
+    } else {
+      for (int c = column; c <= end; ++c) putGlyph(frame.at(c, run.row), out);
+    }
+    column = end;
+  }
+}
+
+// Moves the cursor to a screen cell, writing the cells on the way instead when they are already right in
+// the current pen and that is shorter.
+void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out) {
+  const int toRow = terminalRow(row);
+  const int toColumn = terminalColumn(column);
+  if (cursorRow_ == toRow && cursorColumn_ == toColumn) return;
+  std::string move;
+  motion(cursorRow_, cursorColumn_, toRow, toColumn, &move);
+  if (cursorRow_ == toRow && cursorColumn_ != kUnknown && cursorColumn_ < toColumn && cursorColumn_ >= originColumn_) {
+    std::size_t bytes = 0;
+    bool samePen = true;
+    const int from = cursorColumn_ - originColumn_ + 1;
+    for (int c = from; c < column && samePen && bytes <= move.size(); ++c) {
+      const Cell& cell = frame.at(c, row);
+      samePen =
+          backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_);
+      bytes += glyphs()[cell.character].length;
+    }
+    if (samePen && bytes <= move.size()) {
+      for (int c = from; c < column; ++c) putGlyph(frame.at(c, row), out);
+      return;
+    }
+  }
+  out += move;
+  cursorRow_ = toRow;
+  cursorColumn_ = toColumn;
+}
+
+// foreground kUnknown: any foreground will do (a blank shows only its background).
+void Renderer::setPen(int foreground, int background, std::string& out) {
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (!setForeground && !setBackground) return;
+  out += "\x1b[";
+  if (setForeground) appendSgrColour(out, mode_, foreground, false);
+  if (setForeground && setBackground) out += ';';
+  if (setBackground) appendSgrColour(out, mode_, background, true);
+  out += 'm';
+  if (setForeground) penForeground_ = foreground;
+  penBackground_ = background;
+}
+
+void Renderer::putGlyph(const Cell& cell, std::string& out) {
+  setPen(isBlank(cell.character) ? kUnknown : foregroundOf(cell), backgroundOf(cell), out);
+  out += glyphs()[cell.character].view();
+  // With autowrap off the cursor stays on the last column; terminals disagree on the details, so forget it.
+  cursorColumn_ = cursorColumn_ == size_.columns || cursorColumn_ == kUnknown ? kUnknown : cursorColumn_ + 1;
+}
+
+}  // namespace quindle::platform::terminal

@@ -1,0 +1,89 @@
+// The renderer: turns the 80x25 frame and the DAC registers into the bytes that bring the terminal from
+// what it showed last to the new frame. Pure: it writes nothing itself.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/cell.h"
+#include "platform/palette.h"
+#include "platform/terminal/colour_mode.h"
+
+namespace quindle::platform::terminal {
+
+struct TerminalSize {
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(ColourMode mode, TerminalSize size = {});
+
+  // The terminal has a new size: the next frame is painted whole (or the notice shown).
+  void resize(TerminalSize size);
+  // The terminal's content is unknown (resumed, re-entered the alternate screen): paint the next frame whole.
+  void invalidate();
+
+  // The bytes for this frame, wrapped in synchronized output; empty when the terminal already shows it.
+  std::string render(const Frame& frame, const DacRegisters& dac);
+
+  // Whether the 80x25 screen fits; when it does not, render() shows a notice asking for a larger terminal.
+  bool fits() const { return size_.columns >= kScreenColumns && size_.rows >= kScreenRows; }
+  // The terminal cell (1-based) where screen cell 1,1 stands.
+  int originColumn() const { return originColumn_; }
+  int originRow() const { return originRow_; }
+  ColourMode mode() const { return mode_; }
+  TerminalSize size() const { return size_; }
+
+ private:
+  static constexpr int kUnknown = -1;
+  using ColourTable = std::array<int, 16>;
+
+  std::string notice();
+  // Changed cells next to each other on a row, one background and (blanks aside) one foreground.
+  struct Run {
+    int row;
+    int first;
+    int last;
+    int foreground;  // kUnknown: only blanks
+    int background;
+  };
+
+  bool dirty(const Frame& frame, int column, int row) const;
+  std::vector<Run> collectRuns(const Frame& frame) const;
+  int penLength(int foreground, int background) const;
+  void paintRuns(const Frame& frame, std::string& out);
+  void paintRun(const Frame& frame, const Run& run, std::string& out);
+  void moveTo(const Frame& frame, int column, int row, std::string& out);
+  void setPen(int foreground, int background, std::string& out);
+  void putGlyph(const Cell& cell, std::string& out);
+  int foregroundOf(const Cell& cell) const { return colours_[cell.attribute & 0x0F]; }
+  int backgroundOf(const Cell& cell) const { return colours_[cell.attribute >> 4]; }
+  int terminalColumn(int column) const { return originColumn_ + column - 1; }
+  int terminalRow(int row) const { return originRow_ + row - 1; }
+
+  ColourMode mode_;
+  TerminalSize size_;
+  int originColumn_ = 1;
+  int originRow_ = 1;
+
+  // What the terminal shows.
+  bool whole_ = true;  // nothing known: the next frame is painted whole
+  bool noticeShown_ = false;
+  Frame last_;
+  ColourTable lastColours_{};
+  // The terminal colour of each of the 16 text colours in this frame (fore- and background alike).
+  ColourTable colours_{};
+
+  // The terminal's cursor and pen (terminal positions, 1-based).
+  int cursorRow_ = kUnknown;
+  int cursorColumn_ = kUnknown;
+  int cursorShown_ = kUnknown;  // 0 hidden, 1 shown
+  int penForeground_ = kUnknown;
+  int penBackground_ = kUnknown;
+};
+
+}  // namespace quindle::platform::terminal

@@ -119,6 +119,8 @@ class PtyHarness {
   // New size for the pty (TIOCSWINSZ, upon which the kernel sends SIGWINCH to the program) and the emulator.
   void resize(int columns, int rows);
   void kill(int signal);
+  // The program started in the pseudo-terminal (a shell, where a test starts one).
+  pid_t pid() const { return child_; }
 
   // The program's end, read to its last byte; nullopt when it still runs after the timeout.
   std::optional<ExitStatus> waitExit(milliseconds timeout);

@@ -1,0 +1,66 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "profile/profile_record.h"
+#include "support/program_run.h"
+
+namespace quindle::app {
+namespace {
+
+using testing_support::ProgramRun;
+
+void writeProfile(const std::filesystem::path& path, bool musicAtStart, bool readOnly) {
+  profile::ProfileRecord record = profile::defaultProfile();
+  record.name = "Ada";
+  record.musicAtStart = musicAtStart;
+  const profile::ProfileBytes bytes = profile::encodeProfile(record);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (readOnly) ::chmod(path.c_str(), 0444);
+}
+
+TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
+  struct Case {
+    const char* what;
+    bool file;
+    bool musicAtStart;
+    bool readOnly;
+    const char* status;
+  } cases[] = {
+      {"no profile", false, false, false, "Music: ON "},
+      {"music stored off", true, false, false, "Music: OFF"},
+      {"music stored on", true, true, false, "Music: ON "},
+      {"a read-only profile counts as none", true, false, true, "Music: ON "},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r;
+    if (c.file) writeProfile(r.profilePath, c.musicAtStart, c.readOnly);
+    EXPECT_EQ(r.run(), -1);
+    EXPECT_EQ(r.text(70, 25, 10), c.status) << c.what;
+    for (int column = 70; column <= 79; ++column) EXPECT_EQ(r.attribute(column, 25), 0x70) << c.what;
+  }
+}
+
+TEST(Program, CtrlBreakAndStrayKeysInTheMenuDoNotEndTheRun) {
+  ProgramRun r;
+  r.press({3, 'z', ui::kF10, ui::kEsc});
+  EXPECT_EQ(r.run(), -1) << "the program ended without the exit prompt";
+  EXPECT_TRUE(r.vm.console.lines().empty());
+}
+
+TEST(Program, ExitEndsWithTheFarewellAndCodeZero) {
+  ProgramRun r;
+  r.press({ui::kAltX, ui::kEnter});
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(r.vm.console.lines().size(), 3U);
+  EXPECT_EQ(r.vm.console.rowText(1), "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2.");
+  EXPECT_EQ(r.vm.console.cursorRow(), 4);
+  EXPECT_EQ(r.vm.console.cursorColumn(), 1);
+  EXPECT_FALSE(std::filesystem::exists(r.profilePath)) << "nothing asked for the profile to be saved";
+}
+
+}  // namespace
+}  // namespace quindle::app

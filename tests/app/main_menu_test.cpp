@@ -7,7 +7,7 @@
 namespace quindle::app {
 namespace {
 
-using testing_support::ProgramRun;
+using test_support::ProgramRun;
 using ui::KeyCode;
 
 TEST(MenuDefinition, FieldsAreExactlyAsTheMenuShowsThem) {

@@ -11,7 +11,7 @@
 namespace quindle::app {
 namespace {
 
-using testing_support::ProgramRun;
+using test_support::ProgramRun;
 
 void writeProfile(const std::filesystem::path& path, bool musicAtStart, bool readOnly) {
   profile::ProfileRecord record = profile::defaultProfile();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -452,6 +454,82 @@ TEST_P(QuindleSignal, EndsAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
+
+// ---- at rest and under job control ----
+
+// User and system time of a process, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks: count fields from after its closing bracket.
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);
+    if (i == 15) break;
+  }
+  return ticks;
+}
+
+bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == kAboutDescription; }
+
+TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h, Screen{h}));
+  const long before = cpuTicks(h.pid());
+  h.pump(milliseconds{1500});
+  const long used = cpuTicks(h.pid()) - before;
+  // A program that polled would burn most of the 150 ticks of those 1.5 s; a blocked one uses none.
+  EXPECT_LE(used, 3) << "ticks of processor time while waiting for a key";
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value());
+}
+
+TEST_F(QuindleRun, SuspendGivesTheTerminalBackAndResumeRepaints) {
+  // A shell with job control runs the program, notes the terminal's settings while it is stopped, then brings it
+  // back with fg.
+  const std::string script = "set -m; stty -g > started; '" + binary() +
+                             "'; stty -g > stopped; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
+  LaunchOptions options = program();
+  options.argv = {"/bin/bash", "-c", script};
+  PtyHarness h(options);
+  ASSERT_TRUE(startToMenu(h, Screen{h}));
+
+  std::ifstream children("/proc/" + std::to_string(h.pid()) + "/task/" + std::to_string(h.pid()) + "/children");
+  pid_t program = 0;
+  ASSERT_TRUE(children >> program) << "the shell's child";
+  ASSERT_EQ(::kill(program, SIGTSTP), 0);
+
+  // The shell ran while the program was stopped; back in the foreground, the program paints the whole screen
+  // again over what the shell wrote meanwhile.
+  const auto shellRan = [&](const PtyHarness& t) {
+    return std::filesystem::exists(directory_ / "stopped") && menuShown(t) &&
+           t.output().find("shell was here") != std::string::npos;
+  };
+  ASSERT_TRUE(h.waitFor(shellRan, kWait, "the shell's turn, then the menu again"));
+  h.settle();
+  EXPECT_EQ(h.text(9, 1, 7), "Quindle");
+  EXPECT_EQ(h.text(2, 25, 11), "Quindle 1.2");
+  EXPECT_EQ(h.text(2, 3, 10), " About... ");
+
+  std::ifstream started(directory_ / "started");
+  std::ifstream stopped(directory_ / "stopped");
+  std::string before;
+  std::string during;
+  started >> before;
+  stopped >> during;
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(during, before) << "terminal settings while suspended";
+
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(h.settingsNow(), h.settingsBefore());
+}
 
 }  // namespace
 }  // namespace quindle::e2e

@@ -4,7 +4,7 @@
 
 #include "app/program.h"
 
-namespace quindle::testing_support {
+namespace quindle::test_support {
 
 ProgramRun::ProgramRun() {
   std::random_device device;
@@ -41,4 +41,4 @@ std::string ProgramRun::text(int column, int row, int length) {
   return s;
 }
 
-}  // namespace quindle::testing_support
+}  // namespace quindle::test_support

@@ -8,7 +8,7 @@
 #include "platform/virtual/virtual_machine.h"
 #include "ui/keys.h"
 
-namespace quindle::testing_support {
+namespace quindle::test_support {
 
 class ProgramRun {
  public:
@@ -44,4 +44,4 @@ class ProgramRun {
   std::filesystem::path profilePath;
 };
 
-}  // namespace quindle::testing_support
+}  // namespace quindle::test_support

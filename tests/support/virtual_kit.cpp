@@ -1,15 +1,10 @@
 #include "support/virtual_kit.h"
 
+#include "app/desktop.h"
+
 namespace quindle::test_support {
 
-void applyProgramLook(ui::Kit& kit) {
-  kit.setWindowLook(0x19, 0x1F, 0x1A, 0x1A);
-  kit.setMenuLook({0x70, 0x70, 0x70, 0x24, 0x20, 0x74, 0x70, 0x78});
-  kit.setFormColours(1, 0x1F, 0x1F, 0x1F, 0x1F);
-  kit.setFormColours(5, 0x70, 0x70, 0x70, 0x70);
-  kit.setFormColours(3, 0x1F, 0x1E, 0x1A, 0x15);
-  kit.setShadowStyle(ui::ShadowStyle::rightBelow, 0x08, 0x20);
-}
+void applyProgramLook(ui::Kit& kit) { app::setColourScheme(kit); }
 
 std::string VirtualKit::text(int column, int row, int length) {
   std::string s;

@@ -93,10 +93,14 @@ void restoreAtExit() {
 }
 
 termios rawMode(termios t) {
-  // ISIG off: Ctrl-C and Ctrl-Break arrive as keys and never end the program.
+  // Ctrl-C, Ctrl-Break and Ctrl-\ arrive as keys and never end the program; the terminal's suspend character
+  // (Ctrl-Z) still suspends it, as in every full-screen program of the shell.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_lflag |= ISIG;
+  t.c_cc[VINTR] = _POSIX_VDISABLE;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;

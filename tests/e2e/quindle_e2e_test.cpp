@@ -487,7 +487,10 @@ TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
   ASSERT_TRUE(h.waitExit(kWait).has_value());
 }
 
-TEST_F(QuindleRun, SuspendGivesTheTerminalBackAndResumeRepaints) {
+class QuindleSuspend : public QuindleRun, public ::testing::WithParamInterface<bool> {};
+
+// Suspended by a signal from outside, or by the terminal's suspend key.
+TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
   // A shell with job control runs the program, notes the terminal's settings while it is stopped, then brings it
   // back with fg.
   const std::string script = "set -m; stty -g > started; '" + binary() +
@@ -500,7 +503,11 @@ TEST_F(QuindleRun, SuspendGivesTheTerminalBackAndResumeRepaints) {
   std::ifstream children("/proc/" + std::to_string(h.pid()) + "/task/" + std::to_string(h.pid()) + "/children");
   pid_t program = 0;
   ASSERT_TRUE(children >> program) << "the shell's child";
-  ASSERT_EQ(::kill(program, SIGTSTP), 0);
+  if (GetParam()) {
+    h.send("\x1a");
+  } else {
+    ASSERT_EQ(::kill(program, SIGTSTP), 0);
+  }
 
   // The shell ran while the program was stopped; back in the foreground, the program paints the whole screen
   // again over what the shell wrote meanwhile.
@@ -530,6 +537,9 @@ TEST_F(QuindleRun, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(h.settingsNow(), h.settingsBefore());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuindleSuspend, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "CtrlZ" : "SIGTSTP"); });
 
 }  // namespace
 }  // namespace quindle::e2e

@@ -195,7 +195,7 @@ TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
 }
 
 TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
-  // a, then Up (an extended key: 0 and its scan code), then Enter; Ctrl-C arrives as a key too.
+  // a, then Up (an extended key: 0 and its scan code); Ctrl-C and Ctrl-\ arrive as keys too, not as signals.
   const Outcome outcome = runInTerminal(
       [] {
         auto m = openMachine();
@@ -205,10 +205,14 @@ TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
         const bool waitingBetween = m->keyWaiting();
         const int scan = m->readChar();
         const int ctrlC = m->readChar();
+        const int ctrlBackslash = m->readChar();
         const bool nothingMore = !m->keyWaiting();
-        std::exit(a == 'a' && zero == 0 && waitingBetween && scan == 0x48 && ctrlC == 3 && nothingMore ? 0 : 1);
+        std::exit(a == 'a' && zero == 0 && waitingBetween && scan == 0x48 && ctrlC == 3 && ctrlBackslash == 0x1C &&
+                          nothingMore
+                      ? 0
+                      : 1);
       },
-      "a\x1b[A\x03");
+      "a\x1b[A\x03\x1c");
   EXPECT_TRUE(endsByExit(outcome.status, 0)) << outcome.status;
   EXPECT_TRUE(outcome.termiosRestored);
 }

@@ -14,7 +14,6 @@ constexpr const char* kOkLabel = "  ~O~K  ";
 constexpr int kOkPlace = 8;  // the label's length with its "~" marks places it
 constexpr int kNarrowest = 12;
 constexpr int kWidest = 76;
-constexpr int kTooWide = 80;
 constexpr int kTitleRoom = 10;      // columns a box keeps beside its title
 constexpr int kRowsBesideText = 4;  // frame, button row, one row below
 constexpr std::uint16_t kClosingPauseMs = 100;
@@ -43,7 +42,8 @@ Area MessageBox::areaFor(int minimumWidth) const {
   int width = std::max(static_cast<int>(title_.size()) + kTitleRoom, minimumWidth);
   for (const std::string& line : lines_) width = std::max(width, static_cast<int>(line.size()));
   if (width < kNarrowest) width = kNarrowest;
-  if (width > kTooWide) width = kWidest;
+  // Wider than 76 the frame would start left of column 1: such a box is cut to fit the screen.
+  if (width > kWidest) width = kWidest;
   width += 2;
   const int height = static_cast<int>(lines_.size()) + kRowsBesideText;
   const int left = (platform::kScreenColumns - width) / 2;

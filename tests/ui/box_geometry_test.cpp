@@ -228,7 +228,8 @@ TEST_P(BoxGeometryTest, FrameLinesAndButtonsStandWhereTheScreenNeedsThem) {
 INSTANTIATE_TEST_SUITE_P(ProgramBoxes, BoxGeometryTest, ::testing::ValuesIn(boxCases()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
-// The width rules at their edges: the narrowest box, the clamp above 80 and the prompt's room for its buttons.
+// The width rules at their edges: the narrowest box, the widest that fits the screen and the prompt's room for
+// its buttons.
 TEST(BoxWidthTest, WidthFollowsTitleLinesAndButtons) {
   test_support::VirtualKit rig;
   struct Case {
@@ -236,13 +237,15 @@ TEST(BoxWidthTest, WidthFollowsTitleLinesAndButtons) {
     int lineLength;
     int expectedWidth;
   } cases[] = {
-      {"", 0, 14}, {"ab", 3, 14}, {"abc", 0, 15}, {"", 78, 80}, {"", 80, 82}, {"", 81, 78}, {"", 79, 81},
+      {"", 0, 14}, {"ab", 3, 14}, {"abc", 0, 15}, {"", 76, 78}, {"", 77, 78}, {"", 80, 78}, {"", 81, 78},
   };
   for (const Case& k : cases) {
     MessageBox box(rig.kit);
     box.initMessageBox(kFrameSingle, k.title);
     box.addLine(std::string(static_cast<std::size_t>(k.lineLength), 'x'));
     EXPECT_EQ(box.boxArea().width(), k.expectedWidth) << k.title << " " << k.lineLength;
+    EXPECT_GE(box.boxArea().left, 1) << k.lineLength;
+    EXPECT_LE(box.boxArea().right, 80) << k.lineLength;
   }
   PromptBox prompt(rig.kit);
   prompt.initPromptBox(kFrameSingle, "");

@@ -11,7 +11,7 @@
 #include "platform/devices.h"
 #include "platform/terminal/colour_mode.h"
 #include "platform/terminal/input_decoder.h"
-#include "platform/terminal/key_buffer.h"
+#include "platform/key_buffer.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_session.h"
 

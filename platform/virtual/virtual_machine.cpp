@@ -62,30 +62,17 @@ void VirtualInput::mouseAt(MouseEvent event, std::uint64_t atMs) {
   timed_.insert(pos, Scripted{e, atMs});
 }
 
-void VirtualInput::deliver(const InputEvent& event) {
-  if (event.kind == InputEvent::Kind::mouse) {
-    mice_.push_back(event.mouse);
-  } else if (buffer_.size() < kBufferSize) {
-    buffer_.push_back(event.key);
-  }
-}
-
 void VirtualInput::arrive() {
   while (!timed_.empty() && timed_.front().atMs <= now_) {
-    deliver(timed_.front().event);
+    buffer_.add(timed_.front().event);
     timed_.pop_front();
   }
-}
-
-bool VirtualInput::anyWaiting() {
-  arrive();
-  return pendingScan_ || !buffer_.empty() || !mice_.empty();
 }
 
 void VirtualInput::block() {
   display_.present();
   if (!replies_.empty()) {
-    deliver(replies_.front());
+    buffer_.add(replies_.front());
     replies_.pop_front();
     return;
   }
@@ -99,20 +86,12 @@ void VirtualInput::block() {
 
 bool VirtualInput::keyWaiting() {
   arrive();
-  return pendingScan_ || !buffer_.empty();
+  return buffer_.keyWaiting();
 }
 
 std::uint8_t VirtualInput::readChar() {
   while (!keyWaiting()) block();
-  if (pendingScan_) {
-    const std::uint8_t scan = *pendingScan_;
-    pendingScan_.reset();
-    return scan;
-  }
-  const KeyEvent key = buffer_.front();
-  buffer_.pop_front();
-  if (key.character == 0) pendingScan_ = key.scanCode;
-  return key.character;
+  return buffer_.readChar();
 }
 
 void VirtualInput::waitForKey() {
@@ -121,24 +100,8 @@ void VirtualInput::waitForKey() {
 
 InputEvent VirtualInput::readEvent() {
   display_.present();
-  while (!anyWaiting()) block();
-  InputEvent e;
-  if (pendingScan_) {
-    e.kind = InputEvent::Kind::key;
-    e.key = {*pendingScan_, 0};
-    pendingScan_.reset();
-    return e;
-  }
-  if (!buffer_.empty()) {
-    e.kind = InputEvent::Kind::key;
-    e.key = buffer_.front();
-    buffer_.pop_front();
-    return e;
-  }
-  e.kind = InputEvent::Kind::mouse;
-  e.mouse = mice_.front();
-  mice_.pop_front();
-  return e;
+  for (arrive(); !buffer_.anyWaiting(); arrive()) block();
+  return buffer_.readEvent();
 }
 
 std::uint8_t VirtualBios::diskMotorStatus() { return now_ < motorsUntilMs_ ? motorStatus_ : 0; }

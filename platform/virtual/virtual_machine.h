@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/key_buffer.h"
 
 namespace quindle::platform::virtual_machine {
 
@@ -73,8 +74,6 @@ class VirtualClock final : public Clock {
 
 class VirtualInput final : public Input {
  public:
-  static constexpr std::size_t kBufferSize = 15;  // keys the BIOS buffer holds; more are dropped
-
   VirtualInput(std::uint64_t& now, Display& display) : now_(now), display_(display) {}
 
   // A key the user presses in reply to the screen: it arrives when the program next blocks for input
@@ -87,7 +86,7 @@ class VirtualInput final : public Input {
   void setMousePresent(bool present) { mousePresent_ = present; }
 
   // Scripted events not yet delivered, keys waiting in the buffer included.
-  std::size_t pending() const { return replies_.size() + timed_.size() + buffer_.size() + mice_.size(); }
+  std::size_t pending() const { return replies_.size() + timed_.size() + buffer_.waiting(); }
 
   bool keyWaiting() override;
   std::uint8_t readChar() override;
@@ -100,18 +99,14 @@ class VirtualInput final : public Input {
     InputEvent event;
     std::uint64_t atMs;
   };
-  void arrive();      // moves timed events that are due into the buffer
-  void block();       // nothing waits: deliver the next reply or advance time to the next timed event
-  bool anyWaiting();  // a key or a mouse event
-  void deliver(const InputEvent& event);
+  void arrive();  // moves timed events that are due into the buffer
+  void block();   // nothing waits: deliver the next reply or advance time to the next timed event
 
   std::uint64_t& now_;
   Display& display_;
   std::deque<InputEvent> replies_;
   std::deque<Scripted> timed_;  // kept in time order
-  std::deque<KeyEvent> buffer_;
-  std::deque<MouseEvent> mice_;
-  std::optional<std::uint8_t> pendingScan_;
+  KeyBuffer buffer_;
   bool mousePresent_ = true;
 };
 

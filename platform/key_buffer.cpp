@@ -1,6 +1,6 @@
-#include "platform/terminal/key_buffer.h"
+#include "platform/key_buffer.h"
 
-namespace quindle::platform::terminal {
+namespace quindle::platform {
 
 void KeyBuffer::add(const InputEvent& event) {
   if (event.kind == InputEvent::Kind::mouse) {
@@ -38,4 +38,4 @@ InputEvent KeyBuffer::readEvent() {
   return event;
 }
 
-}  // namespace quindle::platform::terminal
+}  // namespace quindle::platform

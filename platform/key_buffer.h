@@ -9,7 +9,7 @@
 
 #include "platform/devices.h"
 
-namespace quindle::platform::terminal {
+namespace quindle::platform {
 
 class KeyBuffer {
  public:
@@ -20,6 +20,8 @@ class KeyBuffer {
   // A key waits, also the second half of an extended key already half read.
   bool keyWaiting() const { return pendingScan_.has_value() || !keys_.empty(); }
   bool anyWaiting() const { return keyWaiting() || !mice_.empty(); }
+  // Keys and mouse events waiting, a half-read key counted once.
+  std::size_t waiting() const { return keys_.size() + mice_.size() + (pendingScan_ ? 1 : 0); }
   // DOS reading: an extended key gives 0, then its scan code. Only when keyWaiting().
   std::uint8_t readChar();
   // The next key taken whole (the rest of a half-read key as its scan code), else the next mouse event.
@@ -32,4 +34,4 @@ class KeyBuffer {
   std::optional<std::uint8_t> pendingScan_;
 };
 
-}  // namespace quindle::platform::terminal
+}  // namespace quindle::platform

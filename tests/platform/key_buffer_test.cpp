@@ -1,8 +1,8 @@
+#include "platform/key_buffer.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/terminal/key_buffer.h"
-
-namespace quindle::platform::terminal {
+namespace quindle::platform {
 namespace {
 
 InputEvent key(std::uint8_t character, std::uint8_t scan) {
@@ -18,7 +18,7 @@ InputEvent click(int column, int row) {
   return e;
 }
 
-TEST(TerminalKeyBufferTest, AnExtendedKeyReadsAsZeroThenItsScanCode) {
+TEST(KeyBufferTest, AnExtendedKeyReadsAsZeroThenItsScanCode) {
   KeyBuffer buffer;
   buffer.add(key('a', 0x1E));
   buffer.add(key(0, 0x48));
@@ -31,7 +31,7 @@ TEST(TerminalKeyBufferTest, AnExtendedKeyReadsAsZeroThenItsScanCode) {
   EXPECT_FALSE(buffer.keyWaiting());
 }
 
-TEST(TerminalKeyBufferTest, FifteenKeysFitAndMoreAreDropped) {
+TEST(KeyBufferTest, FifteenKeysFitAndMoreAreDropped) {
   KeyBuffer buffer;
   for (int i = 0; i < 20; ++i) buffer.add(key(static_cast<std::uint8_t>('a' + i), 0));
   std::string read;
@@ -39,7 +39,7 @@ TEST(TerminalKeyBufferTest, FifteenKeysFitAndMoreAreDropped) {
   EXPECT_EQ(read, "abcdefghijklmno");
 }
 
-TEST(TerminalKeyBufferTest, EventsComeKeysFirstThenTheMouseInArrivalOrder) {
+TEST(KeyBufferTest, EventsComeKeysFirstThenTheMouseInArrivalOrder) {
   KeyBuffer buffer;
   buffer.add(click(3, 4));
   buffer.add(key(0, 0x3B));
@@ -58,4 +58,4 @@ TEST(TerminalKeyBufferTest, EventsComeKeysFirstThenTheMouseInArrivalOrder) {
 }
 
 }  // namespace
-}  // namespace quindle::platform::terminal
+}  // namespace quindle::platform

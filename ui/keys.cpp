@@ -19,8 +19,6 @@ KeyCode altCode(char letterOrDigit) {
   return scan == 0 ? kNoKey : static_cast<KeyCode>(256 + scan);
 }
 
-std::uint8_t scanCodeOf(char character) { return platform::scan::scanCodeOf(character); }
-
 KitEvent kitEventOf(const platform::InputEvent& event) {
   KitEvent e;
   if (event.kind == platform::InputEvent::Kind::key) {

@@ -45,8 +45,6 @@ KeyCode keyCodeOf(platform::KeyEvent key);
 platform::KeyEvent keyEventOf(KeyCode code);
 // Alt + a letter or digit: 256 + that key's scan code (Alt-X is 301); 0 for other characters.
 KeyCode altCode(char letterOrDigit);
-// The scan code of the key that types this character on a US keyboard (0 when none).
-std::uint8_t scanCodeOf(char character);
 
 // One event as the kit reads it: a key code, or a mouse event with its code (513, 514, 515, 523 for presses and
 // double clicks; 0 for releases and drags) and its absolute screen cell.

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -189,12 +189,16 @@ TEST_P(RendererVtermTest, AResizeRepaintsWhole) {
   EXPECT_EQ(difference(emulator, renderer, frame, dac), "");
 }
 
-std::string settingName(const ::testing::TestParamInfo<Setting>& info) {
-  const char* mode = info.param.mode == ColourMode::ansi16       ? "Ansi16"
-                     : info.param.mode == ColourMode::palette256 ? "Palette256"
-                                                                 : "Truecolor";
-  return std::string(mode) + "_" + std::to_string(info.param.size.columns) + "x" + std::to_string(info.param.size.rows);
+std::string describe(const Setting& setting) {
+  const char* mode = setting.mode == ColourMode::ansi16       ? "Ansi16"
+                     : setting.mode == ColourMode::palette256 ? "Palette256"
+                                                              : "Truecolor";
+  return std::string(mode) + "_" + std::to_string(setting.size.columns) + "x" + std::to_string(setting.size.rows);
 }
+
+std::string settingName(const ::testing::TestParamInfo<Setting>& info) { return describe(info.param); }
+
+void PrintTo(const Setting& setting, std::ostream* out) { *out << describe(setting); }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RendererVtermTest,
                          ::testing::Values(Setting{ColourMode::ansi16, {80, 25}},

@@ -78,6 +78,10 @@ void MessageBox::showMessage() {
     const Area button{frame.left + column, frame.top + row, frame.left + column + width - 1, frame.top + row};
     if (closesMessage(e, button)) break;
   }
+  removeAfterPause();
+}
+
+void MessageBox::removeAfterPause() {
   kit_.clock().waitMs(kClosingPauseMs);
   window_.disposeWindow();
 }

@@ -30,6 +30,8 @@ class MessageBox {
   Area areaFor(int minimumWidth) const;
   // Draws the box's window at that frame with its title and lines.
   void drawBox(int minimumWidth);
+  // After the closing key the box stays 100 ms, then goes and the screen beneath comes back.
+  void removeAfterPause();
 
   Kit& kit_;
   Window window_;

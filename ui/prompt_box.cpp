@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint8_t kFinished = 3;
 constexpr std::uint8_t kEscaped = 4;
 constexpr std::size_t kMostButtons = 3;
-constexpr std::uint16_t kClosingPauseMs = 100;
 
 bool isHotKey(KeyCode code, KeyCode hotKey) {
   if (hotKey == kNoKey) return false;
@@ -111,8 +110,7 @@ std::uint8_t PromptBox::showPrompt() {
       chosen = true;
     }
   }
-  kit_.clock().waitMs(kClosingPauseMs);
-  window_.disposeWindow();
+  removeAfterPause();
   return result;
 }
 

@@ -18,10 +18,14 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2, "a cell is two bytes, as in PC video memory");
 
+// The kit's underline cursor, or the block a field shows while it inserts.
+enum class CursorShape : std::uint8_t { underline, block };
+
 struct Cursor {
   int column = 1;  // 1-based
   int row = 1;
   bool visible = true;
+  CursorShape shape = CursorShape::underline;
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 

@@ -38,6 +38,7 @@ class Clock {
 struct KeyEvent {
   std::uint8_t character = 0;
   std::uint8_t scanCode = 0;
+  bool pasted = false;  // arrived inside a bracketed paste: text for a field, never a command
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

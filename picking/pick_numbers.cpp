@@ -28,7 +28,7 @@ constexpr std::string_view kWhoopsLines[] = {
 };
 
 constexpr std::string_view kPraiseLines[] = {
-    "Although this method may yield winning", "results, they are clearly inferior to",
+    "Although this method may yield winning",  "results, they are clearly inferior to",
     "those that COULD be generated using the", "Custodian Dulo method.  But, since we're",
     "nice guys, we'll display 'em anyway.",
 };

@@ -410,7 +410,8 @@ TEST_F(PickNumbersTest, OnlyEnterEscOrTheCloseIconEndTheWait) {
     const Frame* last = nullptr;
     for (const auto& shownFrame : rig.vm.display.shown()) {
       const ui::Area& a = c.frameAfter;
-      if (shownFrame.frame.at(a.left, a.top).character == 0xDA && shownFrame.frame.at(a.right, a.bottom).character == 0xD9)
+      if (shownFrame.frame.at(a.left, a.top).character == 0xDA &&
+          shownFrame.frame.at(a.right, a.bottom).character == 0xD9)
         last = &shownFrame.frame;
     }
     ASSERT_NE(last, nullptr);

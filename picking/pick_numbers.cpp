@@ -125,7 +125,7 @@ PickedNumbers pickSix(GenerationMethod method, std::uint16_t highNumber, RandomG
           }
         } while (!accepted);
       }
-      // The exchange sort of the original, smallest first.
+      // Exchange sort in place, smallest first: each pass bubbles the least of the rest down to place i.
       for (std::size_t i = 1; i < kNumbersPicked; ++i) {
         for (std::size_t j = kNumbersPicked - 1; j >= i; --j) {
           if (picked[j - 1] > picked[j]) std::swap(picked[j - 1], picked[j]);
@@ -150,14 +150,13 @@ std::string numbersLine(const PickedNumbers& numbers) {
 
 void pickNumbers(profile::ProgramState& state, ui::Kit& kit, RandomGenerator& random) {
   ui::flushKeyboard(kit.input());
-  PickedNumbers picked{};
   const std::string name = methodName(state.method);
   if (name.empty()) return;  // no method of ours: nothing to pick, as for a command id of no entry
   if (state.method == GenerationMethod::custodianDulo && !state.profilePresent) {
     showWhoops(kit);
     return;
   }
-  picked = pickSix(state.method, state.profile.highNumber, random);
+  const PickedNumbers picked = pickSix(state.method, state.profile.highNumber, random);
   if (state.method != GenerationMethod::custodianDulo) showPleaseNote(kit, name);
   state.textLine = numbersLine(picked);
   showResults(kit, name, state.textLine);

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "app/information_dialogs.h"
 #include "app/pending_commands.h"
+#include "picking/pick_numbers.h"
 #include "ui/centre_text.h"
 #include "ui/kit_error.h"
 #include "ui/prompt_box.h"
@@ -49,7 +51,7 @@ void menuLoop(Run& run, ui::PullDownMenu& menu) {
 void runCommand(Run& run, std::uint16_t id) {
   switch (static_cast<CommandId>(id)) {
     case CommandId::about: showAbout(run); break;
-    case CommandId::go: pickNumbers(run); break;
+    case CommandId::go: picking::pickNumbers(run.state, run.kit, run.random); break;
     case CommandId::exit: confirmExit(run); break;
     case CommandId::basicOptions: editOptions(run); break;
     case CommandId::editProfile: editProfile(run); break;

@@ -5,12 +5,8 @@ namespace quindle::app {
 void buildNoteTables() {}
 void waitForDiskMotors(Run&) {}
 void showTitleWindow(Run&) {}
-void showEnvironmentalMessage(Run&) {}
 
-void showAbout(Run&) {}
-void pickNumbers(Run&) {}
 void editOptions(Run&) {}
 void editProfile(Run&) {}
-void toggleMusic(Run&) {}
 
 }  // namespace quindle::app

@@ -8,12 +8,8 @@ namespace quindle::app {
 void buildNoteTables();
 void waitForDiskMotors(Run& run);
 void showTitleWindow(Run& run);
-void showEnvironmentalMessage(Run& run);
 
-void showAbout(Run& run);
-void pickNumbers(Run& run);
 void editOptions(Run& run);
 void editProfile(Run& run);
-void toggleMusic(Run& run);
 
 }  // namespace quindle::app

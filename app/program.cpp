@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/desktop.h"
+#include "app/environmental_message.h"
 #include "app/farewell.h"
 #include "app/main_menu.h"
 #include "app/pending_commands.h"

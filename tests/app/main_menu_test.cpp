@@ -127,6 +127,7 @@ TEST(MainMenu, OnlyTheExitButtonEndsTheLoop) {
     ProgramRun r;
     r.press(c.keys);
     if (c.clickCancel) r.click(45, 13);
+    if (c.ends) r.press(ui::kEnter);  // acknowledges the closing message
     const int code = r.run();
     EXPECT_EQ(code, c.ends ? 0 : -1) << c.what;
     if (c.ends) {

@@ -53,8 +53,12 @@ TEST(Program, CtrlBreakAndStrayKeysInTheMenuDoNotEndTheRun) {
 
 TEST(Program, ExitEndsWithTheFarewellAndCodeZero) {
   ProgramRun r;
-  r.press({ui::kAltX, ui::kEnter});
+  r.press({ui::kAltX, ui::kEnter, ui::kEnter});
   EXPECT_EQ(r.run(), 0);
+  // The closing message stood on the stripes before the farewell.
+  EXPECT_EQ(r.text(31, 3, 18), " Save the Vexlins ");
+  EXPECT_EQ(r.text(1, 1, 4), " \xB1 \xB1");
+  EXPECT_EQ(r.attribute(2, 1), 0x02);
   EXPECT_EQ(r.vm.console.lines().size(), 3U);
   EXPECT_EQ(r.vm.console.rowText(1), "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2.");
   EXPECT_EQ(r.vm.console.cursorRow(), 4);

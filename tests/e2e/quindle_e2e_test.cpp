@@ -32,6 +32,11 @@ constexpr Rgb kGreen{0, 170, 0};
 constexpr Rgb kLightGrey{170, 170, 170};
 constexpr Rgb kDarkGrey{85, 85, 85};
 constexpr Rgb kYellow{255, 255, 85};
+constexpr Rgb kBlue{0, 0, 170};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kLightBlue{85, 85, 255};
+constexpr Rgb kLightGreen{85, 255, 85};
+constexpr Rgb kLightCyan{85, 255, 255};
 
 // In 256-colour mode a colour comes from the 6x6x6 cube or the grey ramp: 170 becomes 168 or 175, 85 becomes 95.
 constexpr int kExact = 0;
@@ -96,6 +101,14 @@ class CellCheck {
       expect(column + static_cast<int>(i), row, static_cast<char32_t>(text[i]), foreground, background);
   }
 
+  // As expectText, but a blank's foreground is not looked at: nothing of it shows, and a renderer may leave it.
+  void expectPrinted(int column, int row, const std::string& text, std::optional<Rgb> foreground,
+                     std::optional<Rgb> background) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      expect(column + static_cast<int>(i), row, static_cast<char32_t>(text[i]),
+             text[i] == ' ' ? std::nullopt : foreground, background);
+  }
+
   ::testing::AssertionResult result() const {
     if (mismatches_ == 0) return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure();
@@ -123,6 +136,35 @@ bool environmentalMessageShown(const Screen& s) {
   return s.text(9, 3, 62).find(" Save the Vexlins ") != std::string::npos;
 }
 bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(1, 1, 12) == "Hey, thanks "; }
+
+// The closing message over its stripes: even columns U+2592 in green on black, odd ones black blanks, and the box's
+// shadow darkening the stripes it falls on without taking their characters.
+::testing::AssertionResult closingScreen(const Screen& s, int tolerance) {
+  CellCheck check(s, tolerance);
+  const auto inBox = [](int column, int row) { return column >= 8 && column <= 71 && row >= 3 && row <= 21; };
+  const auto inShadow = [&](int column, int row) {
+    return !inBox(column, row) && column >= 10 && column <= 73 && row >= 4 && row <= 22;
+  };
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (inBox(column, row)) continue;
+      const bool stripe = column % 2 == 0;
+      const std::optional<Rgb> ink = stripe ? std::optional(inShadow(column, row) ? kDarkGrey : kGreen) : std::nullopt;
+      check.expect(column, row, stripe ? kShade : U' ', ink, kBlack);
+    }
+  }
+  check.expect(8, 3, U'\u250C', kWhite, kBlue);
+  check.expect(71, 21, U'\u2518', kWhite, kBlue);
+  check.expectPrinted(31, 3, " Save the Vexlins ", kLightCyan, kBlue);
+  for (int column = 9; column <= 14; ++column) check.expect(column, 3, U'\u2500', kWhite, kBlue);  // no close icon
+  check.expect(39, 5, U'\u2584', kGreen, kBlue);
+  check.expect(36, 8, U'\u2584', kGreen, kBlue);
+  check.expect(39, 9, U'\u2588', kGreen, kBlue);
+  check.expectPrinted(15, 11, "Sorry for the annoying Environmental message, but", kGreen, kBlue);
+  check.expectPrinted(10, 17, "House Representative and Senator.  May the Vexlins Run Free!", kGreen, kBlue);
+  check.expectText(36, 19, "  OK  ", std::nullopt, kGreen);
+  return check.result();
+}
 
 class QuindleRun : public ::testing::Test {
  protected:
@@ -162,11 +204,15 @@ class QuindleRun : public ::testing::Test {
     return shown;
   }
 
-  // The exit prompt has been answered: through the environmental message, where there is one, to the end.
-  static ::testing::AssertionResult leaveAfterPrompt(PtyHarness& h, Screen s) {
-    auto next = h.waitFor([&](const PtyHarness& t) { return environmentalMessageShown(s) || farewellShown(t); }, kWait,
-                          "the environmental message or the farewell");
-    if (!next || farewellShown(h)) return next;
+  // The exit prompt has been answered: the closing message on its stripes comes before the farewell, and Enter
+  // acknowledges it.
+  static ::testing::AssertionResult leaveAfterPrompt(PtyHarness& h, Screen s, int tolerance = kPaletteTolerance) {
+    auto shown =
+        h.waitFor([&](const PtyHarness&) { return environmentalMessageShown(s); }, kWait, "the environmental message");
+    if (!shown) return shown;
+    h.settle();  // the box now waits for a key: its whole frame has arrived
+    auto closing = closingScreen(s, tolerance);
+    if (!closing) return closing;
     h.send(keys::kEnter);
     return h.waitFor(farewellShown, kWait, "the farewell lines");
   }
@@ -356,7 +402,7 @@ TEST_P(QuindleWholeRun, DesktopFirstMenuExitAndFarewell) {
   } else {
     h.send(keys::kEnter);
   }
-  ASSERT_TRUE(leaveAfterPrompt(h, s));
+  ASSERT_TRUE(leaveAfterPrompt(h, s, tolerance));
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value()) << "the program did not end after its farewell\n" << h.dump();
   EXPECT_TRUE(status->exited) << *status;
@@ -369,6 +415,90 @@ INSTANTIATE_TEST_SUITE_P(Colours, QuindleWholeRun,
                          ::testing::Values(WholeRun{"Palette256", false, false}, WholeRun{"Truecolor", true, false},
                                            WholeRun{"TruecolorMouse", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the commands of the menu ----
+
+bool whoopsShown(const Screen& s) { return s.text(35, 7, 9) == " Whoops! "; }
+bool musicBoxShown(const Screen& s) { return s.text(33, 9, 14) == " Music Toggle "; }
+
+// A box of the program's window colours: the frame light blue on blue, its title light green, the text white.
+void expectBoxFrame(CellCheck& check, int left, int top, int right, int bottom) {
+  check.expect(left, top, U'\u250C', kLightBlue, kBlue);
+  check.expect(right, top, U'\u2510', kLightBlue, kBlue);
+  check.expect(left, bottom, U'\u2514', kLightBlue, kBlue);
+  check.expect(right, bottom, U'\u2518', kLightBlue, kBlue);
+  check.expect(left, top + 1, kVertical, kLightBlue, kBlue);
+  check.expect(left + 2, top, U'[', kLightGreen, kBlue);
+  check.expect(left + 3, top, U'\u25A0', kLightGreen, kBlue);
+  check.expect(left + 4, top, U']', kLightGreen, kBlue);
+  // The shadow, right of the frame and below it.
+  check.expect(right + 1, top + 1, std::nullopt, std::nullopt, kBlack);
+  check.expect(left + 2, bottom + 1, std::nullopt, std::nullopt, kBlack);
+}
+
+TEST_F(QuindleRun, GoMusicAndExitFromTheMenu) {
+  PtyHarness h(program({}, 80, 25, true));
+  const Screen s{h};
+  ASSERT_TRUE(startToMenu(h, s));
+
+  // Go with the method of every start, Custodian Dulo, and no profile yet.
+  h.send(keys::kRight);
+  h.send("g");
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return whoopsShown(s); }, kWait, "the Whoops! notice"));
+  h.settle();
+  {
+    CellCheck check(s, kExact);
+    expectBoxFrame(check, 14, 7, 65, 16);
+    check.expectPrinted(35, 7, " Whoops! ", kLightGreen, kBlue);
+    check.expectPrinted(17, 9, "Sorry, but the Custodian Dulo method generates", kWhite, kBlue);
+    check.expectPrinted(19, 10, "its numbers based upon information entered", kWhite, kBlue);
+    check.expectPrinted(19, 11, "into the user profile.  Please select EDIT", kWhite, kBlue);
+    check.expectPrinted(20, 12, "PROFILE from the Main Menu.  Thank you.", kWhite, kBlue);
+    check.expectText(36, 14, "  ", std::nullopt, kGreen);
+    check.expect(38, 14, U'O', kYellow, kGreen);
+    check.expect(39, 14, U'K', kWhite, kGreen);
+    EXPECT_TRUE(check.result());
+  }
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(
+      [&](const PtyHarness&) {
+        return !whoopsShown(s) && s.text(7, 3, 4) == " Go " && s.text(18, 25, 20) == "Pick Lottery Numbers";
+      },
+      kWait, "the Quindle pull-down again, on Go"));
+  EXPECT_NE(s.text(29, 10, 22), " Your Lottery Numbers ");
+
+  // Music, on at the start, goes off; the status line changes once the box is gone.
+  h.send(keys::alt('o'));
+  h.send("m");
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return musicBoxShown(s); }, kWait, "the music box"));
+  h.settle();
+  {
+    CellCheck check(s, kExact);
+    expectBoxFrame(check, 19, 9, 60, 15);
+    check.expectPrinted(32, 11, "Music is now OFF", kWhite, kBlue);
+    check.expectText(70, 25, "Music: ON ", kBlack, kLightGrey);
+    EXPECT_TRUE(check.result());
+  }
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return !musicBoxShown(s) && s.text(70, 25, 10) == "Music: OFF"; },
+                        kWait, "the status line with the music off"));
+  {
+    CellCheck check(s, kExact);
+    check.expectText(70, 25, "Music: OFF", kBlack, kLightGrey);
+    EXPECT_TRUE(check.result());
+  }
+
+  // Exit: the stripes and the closing message, then the farewell.
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return exitPromptShown(s); }, kWait, "the exit prompt"));
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, s, kExact));
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0) << *status;
+  EXPECT_TRUE(farewellScreen(h, kExact));
+  expectTerminalGivenBack(h);
+}
 
 // ---- other terminal sizes ----
 
@@ -399,8 +529,8 @@ TEST_F(QuindleRun, StandsCentredInALargerTerminal) {
   h.send(keys::kAltX);
   ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return exitPromptShown(s); }, kWait, "the exit prompt"));
   h.send(keys::kEnter);
-  // Where the environmental message comes, it stands centred too; without it the program just ends.
-  if (h.waitFor([&](const PtyHarness&) { return environmentalMessageShown(s); }, kWait)) h.send(keys::kEnter);
+  // The closing message and its stripes stand centred too.
+  ASSERT_TRUE(leaveAfterPrompt(h, s, kExact));
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0) << *status;
@@ -484,6 +614,7 @@ TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
   EXPECT_LE(used, 3) << "ticks of processor time while waiting for a key";
   h.send(keys::kAltX);
   h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, Screen{h}));
   ASSERT_TRUE(h.waitExit(kWait).has_value());
 }
 
@@ -532,6 +663,7 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
 
   h.send(keys::kAltX);
   h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, Screen{h}));
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_EQ(status->code, 0);

@@ -1,0 +1,216 @@
+#include "app/information_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/desktop.h"
+#include "support/virtual_kit.h"
+#include "ui/centre_text.h"
+#include "ui/window.h"
+
+namespace quindle::app {
+namespace {
+
+using platform::Cell;
+using platform::Frame;
+using platform::virtual_machine::InputExhausted;
+
+std::string textOf(const Frame& f, int column, int row, int length) {
+  std::string s;
+  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(f.at(c, row).character));
+  return s;
+}
+
+// The desktop with its status line, and a run around the kit.
+class InformationDialogsTest : public ::testing::Test, protected test_support::VirtualKit {
+ protected:
+  InformationDialogsTest() {
+    drawDesktop(kit);
+    writeStatusLine(kit, run.state.musicOn);
+  }
+  const Frame& shown() { return vm.display.shown().back().frame; }
+
+  app::Run run{kit, {}, {}, {}};
+};
+
+TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
+  EXPECT_THROW(showAbout(run), InputExhausted);
+  const Frame& f = shown();
+  EXPECT_EQ(f.at(19, 5), (Cell{0xDA, 0x70}));
+  EXPECT_EQ(f.at(60, 18), (Cell{0xD9, 0x70}));
+  EXPECT_EQ(textOf(f, 32, 5, 15), " About Quindle ");
+  EXPECT_EQ(f.at(32, 5).attribute, 0x70);
+  EXPECT_EQ(f.at(21, 5), (Cell{'[', 0x7A}));  // the close icon stays on
+  EXPECT_EQ(f.at(22, 5), (Cell{0xFE, 0x7A}));
+  EXPECT_EQ(textOf(f, 36, 8, 7), "Quindle");
+  EXPECT_EQ(textOf(f, 21, 9, 37), "Greyhollow's Lottery Number Generator");
+  EXPECT_EQ(textOf(f, 34, 10, 11), "Version 1.2");
+  for (int row : {6, 7, 11, 14, 15}) EXPECT_EQ(textOf(f, 20, row, 40), std::string(40, ' ')) << row;
+  // The copyright notice: the years and the maker, then the rights, each centred in 40.
+  const std::string copyright = textOf(f, 20, 12, 40);
+  const std::string rights = textOf(f, 20, 13, 40);
+  EXPECT_NE(copyright.find("Copyright"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("Greyhollow"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("199"), std::string::npos) << copyright;
+  EXPECT_NE(rights.find("Rights Reserved"), std::string::npos) << rights;
+  for (const std::string& line : {copyright, rights}) {
+    const auto first = line.find_first_not_of(' ');
+    const auto last = line.find_last_not_of(' ');
+    EXPECT_EQ(line, ui::centreText(line.substr(first, last - first + 1), 40));
+  }
+  for (int column = 20; column <= 59; ++column) EXPECT_EQ(f.at(column, 9).attribute, 0x70) << column;
+  EXPECT_EQ(textOf(f, 36, 16, 6), "  OK  ");
+  EXPECT_EQ(f.at(36, 16).attribute, 0x2F);
+  EXPECT_EQ(f.at(38, 16), (Cell{'O', 0x2E}));
+  // The shadow falls right of and below the frame.
+  EXPECT_EQ(f.at(62, 6).attribute, 0x08);
+  EXPECT_EQ(f.at(21, 19).attribute, 0x08);
+}
+
+TEST_F(InformationDialogsTest, MusicTwiceReturnsToTheStartAndTheBarFollowsEachBox) {
+  ASSERT_TRUE(run.state.musicOn);
+  const Frame desktop = frame();
+  struct Step {
+    bool musicOn;
+    const char* word;
+  } steps[] = {{false, "OFF"}, {true, "ON "}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.word);
+    const std::string before = text(70, 25, 10);
+    const std::size_t shownBefore = vm.display.shown().size();
+    press(ui::kEnter);
+    toggleMusic(run);
+    EXPECT_EQ(run.state.musicOn, step.musicOn);
+    EXPECT_EQ(run.state.textLine, step.word);
+    // While the box stood, the bar still read as before: it changes only once the box is gone.
+    const auto& shownFrames = vm.display.shown();
+    ASSERT_GT(shownFrames.size(), shownBefore);
+    const Frame& box = shownFrames.back().frame;
+    EXPECT_EQ(box.at(19, 9).character, 0xDA);
+    EXPECT_EQ(box.at(60, 15).character, 0xD9);
+    EXPECT_EQ(textOf(box, 33, 9, 14), " Music Toggle ");
+    EXPECT_EQ(textOf(box, 20, 11, 40), ui::centreText(std::string("Music is now ") + step.word, 40));
+    EXPECT_EQ(textOf(box, 32, 11, 16), std::string("Music is now ") + step.word);
+    EXPECT_EQ(box.at(32, 11).attribute, 0x1F);
+    EXPECT_EQ(box.at(19, 9).attribute, 0x19);
+    EXPECT_EQ(box.at(21, 9), (Cell{'[', 0x1A}));
+    EXPECT_EQ(textOf(box, 36, 13, 6), "  OK  ");
+    EXPECT_EQ(textOf(box, 70, 25, 10), before);
+
+    EXPECT_EQ(text(70, 25, 10), std::string("Music: ") + step.word);
+    for (int column = 1; column <= 80; ++column) {
+      if (column < 70 || column > 79) {
+        EXPECT_EQ(at(column, 25), desktop.at(column, 25)) << column;
+      } else {
+        EXPECT_EQ(at(column, 25).attribute, 0x70) << column;
+      }
+    }
+    for (int row = 1; row <= 24; ++row) {
+      for (int column = 1; column <= 80; ++column) ASSERT_EQ(at(column, row), desktop.at(column, row));
+    }
+  }
+  EXPECT_EQ(frame(), desktop);
+}
+
+TEST_F(InformationDialogsTest, ClockHookShowsTheTimeOnAltTAndSwallowsTheKey) {
+  struct Case {
+    platform::TimeOfDay time;
+    const char* text;
+  } cases[] = {{{0, 5, 9, 0}, "12:05:09 a.m."}, {{9, 30, 0, 0}, "9:30:00 a.m."}, {{13, 7, 45, 0}, " 1:07:45 p.m."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    test_support::VirtualKit rig;
+    rig.fillWithPattern();
+    // A dialog under the box, with its own writer's area.
+    ui::Window dialog(rig.kit);
+    dialog.setWindowSize(10, 4, 70, 22, ui::kFrameSingle);
+    dialog.drawWindow();
+    rig.kit.screen().writeText(2, 2, 0x1E, "a field");
+    const Frame before = rig.frame();
+    const ui::Area area = rig.kit.screen().area();
+    rig.vm.clock.setTimeOfDay(c.time);
+    rig.press(ui::kEnter);
+
+    ui::KeyCode key = ui::kAltT;
+    std::uint8_t column = 12, row = 7;
+    std::uint16_t field = 3;
+    EXPECT_EQ(clockHook(rig.kit, key, column, row, field), 0);
+    EXPECT_EQ(key, ui::kNoKey);
+    EXPECT_EQ(column, 12);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(field, 3);
+    EXPECT_EQ(rig.frame(), before);
+    EXPECT_EQ(rig.kit.screen().area(), area);
+
+    const Frame& box = rig.vm.display.shown().back().frame;
+    EXPECT_EQ(box.at(26, 9), (Cell{0xDA, 0x19}));
+    EXPECT_EQ(box.at(52, 15), (Cell{0xD9, 0x19}));
+    EXPECT_EQ(textOf(box, 33, 9, 12), " VexlinTime ");
+    const std::string time = c.text;
+    EXPECT_EQ(textOf(box, 27, 11, 25), ui::centreText(time, 25));
+    EXPECT_EQ(textOf(box, 33, 11, static_cast<int>(time.size())), time);
+    EXPECT_EQ(textOf(box, 35, 13, 6), "  OK  ");
+  }
+}
+
+TEST_F(InformationDialogsTest, ClockHookPassesEveryOtherKeyUnchanged) {
+  const Frame before = frame();
+  for (ui::KeyCode original : {static_cast<ui::KeyCode>('t'), static_cast<ui::KeyCode>('T'), ui::altCode('R'),
+                               ui::kAltX, ui::kAltO, ui::kF10, ui::kEnter, ui::kLeftButton, ui::kNoKey}) {
+    ui::KeyCode key = original;
+    std::uint8_t column = 5, row = 6;
+    std::uint16_t field = 2;
+    EXPECT_EQ(clockHook(kit, key, column, row, field), 0);  // no box: it would wait for input and throw
+    EXPECT_EQ(key, original);
+    EXPECT_EQ(column, 5);
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(field, 2);
+  }
+  EXPECT_EQ(frame(), before);
+}
+
+TEST_F(InformationDialogsTest, EachBoxClosesOnItsCloseIconAndNotOnOtherKeys) {
+  struct Case {
+    const char* what;
+    std::function<void(test_support::VirtualKit&, app::Run&)> show;
+    int iconColumn, iconRow;
+  } cases[] = {
+      {"About", [](auto&, app::Run& r) { showAbout(r); }, 21, 5},
+      {"Music", [](auto&, app::Run& r) { toggleMusic(r); }, 21, 9},
+      {"clock",
+       [](auto& k, app::Run&) {
+         ui::KeyCode key = ui::kAltT;
+         std::uint8_t column = 0, row = 0;
+         std::uint16_t field = 0;
+         clockHook(k.kit, key, column, row, field);
+       },
+       28, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      test_support::VirtualKit rig;
+      app::Run r{rig.kit, {}, {}, {}};
+      rig.press({'x', ui::kSpace, ui::kTab, ui::kAltT, ui::kF10});
+      EXPECT_THROW(c.show(rig, r), InputExhausted);
+    }
+    test_support::VirtualKit rig;
+    rig.fillWithPattern();
+    const Frame before = rig.frame();
+    app::Run r{rig.kit, {}, {}, {}};
+    rig.click(c.iconColumn, c.iconRow);
+    c.show(rig, r);
+    // All comes back but the status line, which the music toggle writes once its box is gone.
+    for (int column = 1; column <= 80; ++column) {
+      for (int row = 1; row <= 25; ++row) {
+        if (row == 25 && column >= 70 && column <= 79) continue;
+        ASSERT_EQ(rig.at(column, row), before.at(column, row)) << column << ", " << row;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quindle::app

@@ -1,6 +1,9 @@
 #include "tools/frame_svg.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "platform/cp437.h"
@@ -29,7 +32,74 @@ void appendGlyph(std::string& out, std::uint8_t character) {
   out.append(utf8, platform::encodeUtf8(glyph, utf8));
 }
 
-enum class Kind { blank, block, shade, text };
+enum class Kind { blank, block, shade, line, text };
+
+// A box-drawing character as its arms from the cell's centre: 0 none, 1 single line, 2 double line.
+struct Arms {
+  int left, right, up, down;
+};
+
+std::optional<Arms> armsOf(std::uint8_t character) {
+  switch (character) {
+    case 0xB3: return Arms{0, 0, 1, 1};
+    case 0xB4: return Arms{1, 0, 1, 1};
+    case 0xBA: return Arms{0, 0, 2, 2};
+    case 0xBB: return Arms{2, 0, 0, 2};
+    case 0xBC: return Arms{2, 0, 2, 0};
+    case 0xBF: return Arms{1, 0, 0, 1};
+    case 0xC0: return Arms{0, 1, 1, 0};
+    case 0xC1: return Arms{1, 1, 1, 0};
+    case 0xC2: return Arms{1, 1, 0, 1};
+    case 0xC3: return Arms{0, 1, 1, 1};
+    case 0xC4: return Arms{1, 1, 0, 0};
+    case 0xC5: return Arms{1, 1, 1, 1};
+    case 0xC8: return Arms{0, 2, 2, 0};
+    case 0xC9: return Arms{0, 2, 0, 2};
+    case 0xCD: return Arms{2, 2, 0, 0};
+    case 0xD9: return Arms{1, 0, 1, 0};
+    case 0xDA: return Arms{0, 1, 0, 1};
+    default: return std::nullopt;
+  }
+}
+
+// The arms as rectangles. A double line is two strokes two pixels either side of the centre; at a double corner
+// each stroke stops where it meets the other line's stroke on the same side, so the corner nests.
+void appendArms(std::string& out, Arms arms, int x, int y, SvgCell cell, const std::string& colour) {
+  const int cx = x + cell.width / 2;
+  const int cy = y + cell.height / 2;
+  const int right = x + cell.width - 1;
+  const int bottom = y + cell.height - 1;
+  auto rect = [&](int x0, int y0, int x1, int y1) {
+    out += "<rect x=\"" + std::to_string(std::min(x0, x1)) + "\" y=\"" + std::to_string(std::min(y0, y1)) +
+           "\" width=\"" + std::to_string(std::abs(x1 - x0) + 1) + "\" height=\"" +
+           std::to_string(std::abs(y1 - y0) + 1) + "\" fill=\"" + colour + "\"/>";
+  };
+  const bool doubled = arms.left == 2 || arms.right == 2 || arms.up == 2 || arms.down == 2;
+  if (!doubled) {
+    if (arms.left) rect(x, cy, cx, cy);
+    if (arms.right) rect(cx, cy, right, cy);
+    if (arms.up) rect(cx, y, cx, cy);
+    if (arms.down) rect(cx, cy, cx, bottom);
+  } else {
+    const bool horizontal = arms.left || arms.right;
+    const bool vertical = arms.up || arms.down;
+    // +1 where the corner opens right-down or left-up, -1 where it opens left-down or right-up.
+    const int turn = (arms.right && arms.down) || (arms.left && arms.up) ? 1 : -1;
+    for (int o : {-2, 2}) {
+      if (horizontal) {
+        const int from = arms.left ? x : (vertical ? cx + turn * o : x);
+        const int to = arms.right ? right : (vertical ? cx + turn * o : right);
+        rect(from, cy + o, to, cy + o);
+      }
+      if (vertical) {
+        const int from = arms.up ? y : (horizontal ? cy + turn * o : y);
+        const int to = arms.down ? bottom : (horizontal ? cy + turn * o : bottom);
+        rect(cx + o, from, cx + o, to);
+      }
+    }
+  }
+  out += '\n';
+}
 
 Kind kindOf(std::uint8_t character) {
   switch (character) {
@@ -44,7 +114,7 @@ Kind kindOf(std::uint8_t character) {
     case 0xDD:
     case 0xDE:
     case 0xDF: return Kind::block;
-    default: return Kind::text;
+    default: return armsOf(character) ? Kind::line : Kind::text;
   }
 }
 
@@ -139,6 +209,11 @@ std::string frameToSvg(const platform::Frame& frame, const platform::DacRegister
           }
           break;
         }
+        case Kind::line:
+          for (int k = column; k < c; ++k) {
+            appendArms(shapes, *armsOf(first.character), (k - 1) * cell.width, y, cell, colour);
+          }
+          break;
         case Kind::shade: {
           const std::string id = "s" + std::to_string(first.character) + colour.substr(1);
           patterns.insert(shadePattern(id, first.character, colour));

@@ -21,6 +21,9 @@ struct Scene {
 
 const std::vector<Scene> kScenes{
     {"desktop.svg", [](ProgramRun&) {}},
+    {"about.svg", [](ProgramRun& run) { run.press(quindle::ui::kEnter); }},
+    {"whoops.svg", [](ProgramRun& run) { run.press({quindle::ui::kRight, 'g'}); }},
+    {"farewell-message.svg", [](ProgramRun& run) { run.press({quindle::ui::kAltX, quindle::ui::kEnter}); }},
 };
 
 }  // namespace

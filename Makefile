@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench install package clean
+.PHONY: run test build deps bench bench-deps install package clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -19,8 +19,12 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+# The peer benchmark needs ncurses, its terminfo entries and dialog: installed first, then every benchmark runs.
+bench: bench-deps build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+bench-deps:
+	@./scripts/install-bench-deps.sh
 
 # PREFIX=/usr/local by default; DESTDIR stages the files for a package.
 PREFIX ?= /usr/local

@@ -1,0 +1,84 @@
+// A program in an 80x25 pseudo-terminal for the benchmarks: the bytes it writes with the time each arrived, a real
+// terminal emulator (libvterm) that answers its queries and holds the screen, its processor time and its end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+
+namespace quindle::bench {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Launch {
+  std::vector<std::string> argv;
+  // Set over the bench's environment, from which TERM, COLORTERM, LINES, COLUMNS and QUINDLE_* are removed.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::string workingDirectory;  // empty: the bench's own
+  std::vector<int> keepFds;      // descriptors the program inherits (control pipes)
+};
+
+struct Ended {
+  int waitStatus = 0;
+  long maxResidentKb = 0;  // the high-water mark of its resident memory
+};
+
+class PtyProcess {
+ public:
+  explicit PtyProcess(const Launch& launch, int columns = 80, int rows = 25);
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+  int master() const { return master_; }
+
+  // Writes all of it, reading the program's output meanwhile so neither side can block the other.
+  void send(std::string_view bytes);
+  // Reads what arrives for the given time.
+  void pump(milliseconds duration);
+  // Reads until nothing has arrived for `quiet`, or until `timeout`: the time the last byte came, if any did.
+  std::optional<Clock::time_point> settle(milliseconds quiet, milliseconds timeout);
+  // Reads until the bytes read so far contain `text` after position `from`, or the timeout passes.
+  bool waitForOutput(std::string_view text, std::size_t from, milliseconds timeout);
+  // Reads whatever is readable now, waiting at most `wait` for the first byte; whether anything came.
+  bool readAvailable(milliseconds wait);
+
+  std::uint64_t bytesRead() const { return output_.size(); }
+  const std::string& output() const { return output_; }
+  Clock::time_point lastByteAt() const { return lastByteAt_; }
+  // A row of the emulated screen (1-based), as UTF-8.
+  std::string rowText(int row) const;
+  std::string screenText() const;
+
+  // User and system time of all its threads so far, in nanoseconds (the scheduler's own count).
+  std::uint64_t cpuNanoseconds() const;
+  // Ends it by the signal if it still runs, then reaps it.
+  Ended stop(int signal, milliseconds timeout);
+  // Waits for its end, reading its output to the last byte; nothing if it still runs after the timeout.
+  std::optional<Ended> waitEnd(milliseconds timeout);
+
+ private:
+  bool reap(bool block);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  Clock::time_point lastByteAt_;
+  std::string output_;
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
+  std::optional<Ended> ended_;
+};
+
+}  // namespace quindle::bench

@@ -2,9 +2,6 @@
 
 namespace quindle::app {
 
-void buildNoteTables() {}
-void waitForDiskMotors(Run&) {}
-void showTitleWindow(Run&) {}
 void showEnvironmentalMessage(Run&) {}
 
 void showAbout(Run&) {}

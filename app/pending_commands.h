@@ -5,9 +5,6 @@
 
 namespace quindle::app {
 
-void buildNoteTables();
-void waitForDiskMotors(Run& run);
-void showTitleWindow(Run& run);
 void showEnvironmentalMessage(Run& run);
 
 void showAbout(Run& run);

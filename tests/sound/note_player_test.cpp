@@ -91,9 +91,10 @@ TEST_F(NotePlayerTest, ArticulationSplitsANoteIntoSoundAndSilence) {
 }
 
 TEST_F(NotePlayerTest, TheNoteCountComesFromBytesTwentyAndTwentyOneOnly) {
-  // Bytes 20-23 read 70 26 01 00: 9,840 notes, not the 75,376 a 32-bit count would make.
-  const std::vector<TuneNote> notes(9840, shortNote(4, 5));
-  const std::vector<std::uint8_t> bytes = tuneBytes(notes, -1, 0xFF, 1);
+  // Bytes 20-23 read 70 26 01 00: 9,840 notes, not the 75,376 a 32-bit count would make. Notes stored after
+  // the last counted one are not played.
+  const std::vector<TuneNote> notes(9840 + 100, shortNote(4, 5));
+  const std::vector<std::uint8_t> bytes = tuneBytes(notes, 9840, 0xFF, 1);
   ASSERT_EQ(bytes[20], 0x70);
   ASSERT_EQ(bytes[21], 0x26);
   ASSERT_EQ(bytes[22], 0x01);

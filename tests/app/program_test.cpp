@@ -55,12 +55,8 @@ TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFoll
   for (const bool musicOff : {false, true}) {
     SCOPED_TRACE(musicOff ? "music stored off" : "no profile");
     ProgramRun r;
-    if (musicOff) {
-      writeProfile(r.profilePath, false, false);
-      r.press('x');  // the silent title blocks for a key: the first reply ends it
-    } else {
-      r.pressDuringTitle();
-    }
+    if (musicOff) writeProfile(r.profilePath, false, false);
+    r.pressDuringTitle();
     EXPECT_EQ(r.run(), -1);
     const auto& shown = r.vm.display.shown();
     ASSERT_FALSE(shown.empty());

@@ -2,10 +2,6 @@
 
 namespace quindle::app {
 
-void buildNoteTables() {}
-void waitForDiskMotors(Run&) {}
-void showTitleWindow(Run&) {}
-
 void editOptions(Run&) {}
 void editProfile(Run&) {}
 

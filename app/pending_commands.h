@@ -5,10 +5,6 @@
 
 namespace quindle::app {
 
-void buildNoteTables();
-void waitForDiskMotors(Run& run);
-void showTitleWindow(Run& run);
-
 void editOptions(Run& run);
 void editProfile(Run& run);
 

@@ -5,6 +5,8 @@
 #include "app/farewell.h"
 #include "app/main_menu.h"
 #include "app/pending_commands.h"
+#include "app/title_window.h"
+#include "machine/disk_motors.h"
 #include "profile/profile_file.h"
 
 namespace quindle::app {
@@ -26,11 +28,11 @@ void desktopSetUp(Run& run) {
 
 int runProgram(platform::Machine& machine, const std::filesystem::path& profilePath) {
   ui::Kit kit(machine);
-  Run run{kit, profilePath, {}, {}};
+  Run run{kit, profilePath, {}, {}, {}};
   run.state.lastKey = 0;
 
-  buildNoteTables();
-  waitForDiskMotors(run);
+  run.noteTables = sound::buildNoteTables();
+  machine::waitForDiskMotors(machine.bios, machine.console, machine.clock);
   // Ctrl-Break cannot end the program: the terminal delivers it as a key like any other.
   run.random.seedFromTimeOfDay(machine.clock.timeOfDay());
   desktopSetUp(run);

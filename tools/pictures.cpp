@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   for (const Scene& scene : kScenes) {
     ProgramRun run;
+    run.pressDuringTitle();
     scene.script(run);
     run.run();
     std::ofstream out(folder / scene.file, std::ios::binary);

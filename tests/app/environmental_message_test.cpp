@@ -56,7 +56,7 @@ class EnvironmentalMessageTest : public ::testing::Test, protected test_support:
   }
   const Frame& shown() { return vm.display.shown().back().frame; }
 
-  app::Run run{kit, {}, {}, {}};
+  app::Run run{kit, {}, {}, {}, {}};
 };
 
 TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) {
@@ -154,7 +154,7 @@ TEST_F(EnvironmentalMessageTest, TheButtonItsLetterEnterAndEscCloseItLeavingOnly
     SCOPED_TRACE(c.what);
     test_support::VirtualKit rig;
     drawDesktop(rig.kit);
-    app::Run r{rig.kit, {}, {}, {}};
+    app::Run r{rig.kit, {}, {}, {}, {}};
     c.script(rig);
     showEnvironmentalMessage(r);
     for (int row = 1; row <= 25; ++row) {

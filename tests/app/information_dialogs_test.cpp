@@ -32,7 +32,7 @@ class InformationDialogsTest : public ::testing::Test, protected test_support::V
   }
   const Frame& shown() { return vm.display.shown().back().frame; }
 
-  app::Run run{kit, {}, {}, {}};
+  app::Run run{kit, {}, {}, {}, {}};
 };
 
 TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
@@ -192,14 +192,14 @@ TEST_F(InformationDialogsTest, EachBoxClosesOnItsCloseIconAndNotOnOtherKeys) {
     SCOPED_TRACE(c.what);
     {
       test_support::VirtualKit rig;
-      app::Run r{rig.kit, {}, {}, {}};
+      app::Run r{rig.kit, {}, {}, {}, {}};
       rig.press({'x', ui::kSpace, ui::kTab, ui::kAltT, ui::kF10});
       EXPECT_THROW(c.show(rig, r), InputExhausted);
     }
     test_support::VirtualKit rig;
     rig.fillWithPattern();
     const Frame before = rig.frame();
-    app::Run r{rig.kit, {}, {}, {}};
+    app::Run r{rig.kit, {}, {}, {}, {}};
     rig.click(c.iconColumn, c.iconRow);
     c.show(rig, r);
     // All comes back but the status line, which the music toggle writes once its box is gone.

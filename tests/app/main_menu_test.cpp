@@ -47,6 +47,7 @@ bool pullDownShown(ProgramRun& r, int left, int right, int bottom) {
 
 TEST(MainMenu, FirstRunOpensSystemCommandsWithAboutHighlighted) {
   ProgramRun r;
+  r.pressDuringTitle();
   EXPECT_EQ(r.run(), -1);
   EXPECT_TRUE(pullDownShown(r, 1, 12, 4));
   EXPECT_EQ(r.text(2, 3, 10), " About... ");
@@ -68,6 +69,7 @@ TEST(MainMenu, PullDownsCoverTheirColumnsAndRowsWithAShadow) {
   };
   for (const Case& c : cases) {
     ProgramRun r;
+    r.pressDuringTitle();
     r.press(c.keys);
     EXPECT_EQ(r.run(), -1);
     SCOPED_TRACE(testing::Message() << "pull-down at column " << c.left);
@@ -93,12 +95,15 @@ TEST(MainMenu, AltXFromAnywhereReachesThePromptAndCancelBringsBackThePullDown) {
   };
   for (const Case& c : cases) {
     ProgramRun r;
+    r.pressDuringTitle();
     r.press(c.before);
     r.press(ui::kAltX);
     EXPECT_EQ(r.run(), -1);
     EXPECT_TRUE(exitPromptShown(r));
 
     ProgramRun again;
+
+    again.pressDuringTitle();
     again.press(c.before);
     again.press({ui::kAltX, ui::kEsc});
     EXPECT_EQ(again.run(), -1);
@@ -125,6 +130,7 @@ TEST(MainMenu, OnlyTheExitButtonEndsTheLoop) {
   };
   for (const Case& c : cases) {
     ProgramRun r;
+    r.pressDuringTitle();
     r.press(c.keys);
     if (c.clickCancel) r.click(45, 13);
     if (c.ends) r.press(ui::kEnter);  // acknowledges the closing message
@@ -142,6 +148,7 @@ TEST(MainMenu, OnlyTheExitButtonEndsTheLoop) {
 
 TEST(MainMenu, DescriptionsStayBetweenTheNameAndTheStatusLine) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press({ui::kDown, ui::kRight, ui::kDown, ui::kDown, ui::kRight, ui::kDown, ui::kDown, ui::kDown, ui::kEsc,
            ui::kLeft, ui::kLeft, ui::kAltX, ui::kTab, ui::kEnter});
   EXPECT_EQ(r.run(), -1);
@@ -163,6 +170,7 @@ TEST(MainMenu, DescriptionsStayBetweenTheNameAndTheStatusLine) {
 
 TEST(MainMenu, TheOldDescriptionIsBlankedBeforeTheNextIsWritten) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press(ui::kRight);  // from "Show version and copyright information" (38) to "Pick Lottery Numbers" + blanks (28)
   EXPECT_EQ(r.run(), -1);
   EXPECT_EQ(r.text(18, 25, 38), "Pick Lottery Numbers" + std::string(18, ' '));

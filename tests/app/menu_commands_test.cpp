@@ -11,12 +11,14 @@ using test_support::ProgramRun;
 
 TEST(MenuCommands, AboutOpensItsBoxAndTheMenuComesBack) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press(ui::kEnter);  // the first pull-down opens on About...
   EXPECT_EQ(r.run(), -1);
   EXPECT_EQ(r.text(32, 5, 15), " About Quindle ");
   EXPECT_EQ(r.text(34, 10, 11), "Version 1.2");
 
   ProgramRun closed;
+  closed.pressDuringTitle();
   closed.press({ui::kEnter, ui::kEsc});
   EXPECT_EQ(closed.run(), -1);
   EXPECT_NE(closed.text(32, 5, 15), " About Quindle ");
@@ -26,6 +28,7 @@ TEST(MenuCommands, AboutOpensItsBoxAndTheMenuComesBack) {
 
 TEST(MenuCommands, GoAfterStartUpWithoutAProfileSaysWhoops) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press({ui::kRight, 'g'});
   EXPECT_EQ(r.run(), -1);
   EXPECT_EQ(r.text(35, 7, 9), " Whoops! ");
@@ -35,6 +38,7 @@ TEST(MenuCommands, GoAfterStartUpWithoutAProfileSaysWhoops) {
 
   // Acknowledged, the Quindle pull-down opens again on Go, and no results window ever showed.
   ProgramRun back;
+  back.pressDuringTitle();
   back.press({ui::kRight, 'g', ui::kEnter});
   EXPECT_EQ(back.run(), -1);
   EXPECT_EQ(back.text(7, 3, 4), " Go ");
@@ -45,16 +49,19 @@ TEST(MenuCommands, GoAfterStartUpWithoutAProfileSaysWhoops) {
 
 TEST(MenuCommands, MusicSaysOffAndTheStatusLineFollows) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press({ui::kAltO, 'm'});
   EXPECT_EQ(r.run(), -1);
   EXPECT_EQ(r.text(32, 11, 16), "Music is now OFF");
   EXPECT_EQ(r.text(70, 25, 10), "Music: ON ");
 
   ProgramRun twice;
+  twice.pressDuringTitle();
   twice.press({ui::kAltO, 'm', ui::kEnter});
   EXPECT_EQ(twice.run(), -1);
   EXPECT_EQ(twice.text(70, 25, 10), "Music: OFF");
   ProgramRun again;
+  again.pressDuringTitle();
   again.press({ui::kAltO, 'm', ui::kEnter, 'm', ui::kEnter});
   EXPECT_EQ(again.run(), -1);
   EXPECT_EQ(again.text(70, 25, 10), "Music: ON ");

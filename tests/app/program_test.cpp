@@ -37,6 +37,7 @@ TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
   };
   for (const Case& c : cases) {
     ProgramRun r;
+    r.pressDuringTitle();
     if (c.file) writeProfile(r.profilePath, c.musicAtStart, c.readOnly);
     EXPECT_EQ(r.run(), -1);
     EXPECT_EQ(r.text(70, 25, 10), c.status) << c.what;
@@ -44,8 +45,48 @@ TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
   }
 }
 
+bool titleShownIn(const platform::Frame& f) {
+  std::string s;
+  for (int c = 22; c < 22 + 37; ++c) s.push_back(static_cast<char>(f.at(c, 7).character));
+  return s == "Greyhollow's Lottery Number Generator";
+}
+
+TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFollows) {
+  for (const bool musicOff : {false, true}) {
+    SCOPED_TRACE(musicOff ? "music stored off" : "no profile");
+    ProgramRun r;
+    if (musicOff) writeProfile(r.profilePath, false, false);
+    r.pressDuringTitle();
+    EXPECT_EQ(r.run(), -1);
+    const auto& shown = r.vm.display.shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(titleShownIn(shown.front().frame)) << "the first screen shown holds the title window";
+    EXPECT_EQ(r.vm.speaker.changes().empty(), musicOff);
+    EXPECT_EQ(r.text(2, 3, 10), " About... ") << "the menu follows";
+    EXPECT_EQ(r.vm.display.dac(), platform::vgaDefaultDac());
+  }
+}
+
+TEST(Program, TheDriveWaitComesBeforeTheDesktopAndKeysTypedMeanwhileDoNotEndTheTitle) {
+  ProgramRun r;
+  r.vm.bios.setMotors(0x01, 2000);
+  r.vm.input.pressKeyAt(ui::keyEventOf('a'), 500);
+  r.vm.input.pressKeyAt(ui::keyEventOf(' '), 2505);
+  EXPECT_EQ(r.run(), -1);
+  EXPECT_EQ(r.vm.console.lines(), std::vector<std::string>{"Loading..."});
+  ASSERT_FALSE(r.vm.speaker.changes().empty());
+  EXPECT_EQ(r.vm.speaker.changes().front().atMs, 2000U) << "the tune starts as the motor stops";
+  const auto& writes = r.vm.display.dacWrites();
+  ASSERT_FALSE(writes.empty());
+  // The key typed during "Loading..." was thrown away; the one during the tune ends it after its 12 ms note.
+  EXPECT_GE(writes.front().atMs, 2505U);
+  EXPECT_LE(writes.front().atMs, 2505U + 12);
+  EXPECT_EQ(r.text(2, 3, 10), " About... ");
+}
+
 TEST(Program, CtrlBreakAndStrayKeysInTheMenuDoNotEndTheRun) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press({3, 'z', ui::kF10, ui::kEsc});
   EXPECT_EQ(r.run(), -1) << "the program ended without the exit prompt";
   EXPECT_TRUE(r.vm.console.lines().empty());
@@ -53,6 +94,7 @@ TEST(Program, CtrlBreakAndStrayKeysInTheMenuDoNotEndTheRun) {
 
 TEST(Program, ExitEndsWithTheFarewellAndCodeZero) {
   ProgramRun r;
+  r.pressDuringTitle();
   r.press({ui::kAltX, ui::kEnter, ui::kEnter});
   EXPECT_EQ(r.run(), 0);
   // The closing message stood on the stripes before the farewell.

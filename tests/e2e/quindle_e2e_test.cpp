@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/title_window.h"
+#include "app/version.h"
+#include "profile/profile_record.h"
 #include "tests/e2e/pipe_run.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
@@ -192,16 +195,25 @@ class QuindleRun : public ::testing::Test {
     return options;
   }
 
-  // From the start to the first menu run: the title window, where there is one, goes at a key.
+  // From the start to the first menu run: the title window comes first and goes at a key.
   static ::testing::AssertionResult startToMenu(PtyHarness& h, Screen s) {
-    auto shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s) || titleShown(s); }, kWait,
-                           "the title window or the first menu");
-    if (shown && !firstMenuShown(s)) {
-      h.send(" ");
-      shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu");
-    }
+    auto shown = h.waitFor([&](const PtyHarness&) { return titleShown(s); }, kWait, "the title window");
+    if (!shown) return shown;
+    h.send(" ");
+    shown = h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu");
     h.settle();  // the menu now waits for a key: its whole frame has arrived
     return shown;
+  }
+
+  // A profile in the working directory whose stored music preference (byte 71) is off.
+  void writeProfileWithMusicOff() const {
+    profile::ProfileRecord record = profile::defaultProfile();
+    record.name = "Ada";
+    record.musicAtStart = false;
+    const profile::ProfileBytes bytes = profile::encodeProfile(record);
+    ASSERT_EQ(bytes[71], 0);
+    std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   // The exit prompt has been answered: the closing message on its stripes comes before the farewell, and Enter
@@ -615,6 +627,82 @@ TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
   h.send(keys::kAltX);
   h.send(keys::kEnter);
   ASSERT_TRUE(leaveAfterPrompt(h, Screen{h}));
+  ASSERT_TRUE(h.waitExit(kWait).has_value());
+}
+
+// ---- the title window ----
+
+// The title window's frame, texts and picture, as a truecolor terminal shows them.
+::testing::AssertionResult titleWindow(const Screen& s) {
+  CellCheck check(s, kExact);
+  check.expect(20, 4, U'\u250C', kWhite, kBlack);
+  check.expect(60, 4, U'\u2510', kWhite, kBlack);
+  check.expect(20, 17, U'\u2514', kWhite, kBlack);
+  check.expect(60, 17, U'\u2518', kWhite, kBlack);
+  for (int column = 21; column <= 59; ++column) check.expect(column, 4, U'\u2500', kWhite, kBlack);
+  check.expectText(37, 6, "Quindle", kYellow, kBlack);
+  check.expectText(22, 7, "Greyhollow's Lottery Number Generator", kWhite, kBlack);
+  check.expectText(35, 8, "Version 1.2", kLightGrey, kBlack);
+  check.expectText(35, 12, "The Brimwick BBS", kLightBlue, kBlack);
+  check.expectText(36, 13, "Home of Greyhollow", kLightBlue, kBlack);
+  const std::string copyright(app::kCopyrightLine);
+  check.expectText(21 + (40 - static_cast<int>(copyright.size())) / 2, 9, copyright, kLightGrey, kBlack);
+  // The same bulletin board number as the farewell line gives.
+  check.expectText(38, 14, app::kBbsPhone, kLightCyan, kBlack);
+  // The picture: lower half blocks, full blocks and upper half blocks.
+  const std::u32string picture[] = {U"   \u2584\u2588\u2584   ", U" \u2584\u2588\u2588\u2588\u2588\u2588\u2584 ",
+                                    U"\u2580\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2580",
+                                    U" \u2588\u2588\u2588 \u2588\u2588\u2588 "};
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; i < 9; ++i) {
+      const char32_t c = picture[row][static_cast<std::size_t>(i)];
+      check.expect(22 + i, 11 + row, c, c == U' ' ? std::nullopt : std::optional(kLightGreen), kBlack);
+    }
+  }
+  check.expectText(20, 25, "Greyhollow", kBlack, kLightGrey);
+  // The shadow, dark grey over what lies beneath.
+  check.expect(61, 10, std::nullopt, std::nullopt, kBlack);
+  check.expect(40, 18, std::nullopt, std::nullopt, kBlack);
+  return check.result();
+}
+
+TEST_F(QuindleRun, TheTitleWindowShowsItsTextsAndAKeyLeadsToTheMenu) {
+  PtyHarness h(program({}, 80, 25, true));
+  const Screen s{h};
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return titleShown(s); }, kWait, "the title window"));
+  h.settle();
+  EXPECT_TRUE(titleWindow(s));
+  EXPECT_EQ(s.text(70, 25, 10), "Music: ON ");
+  h.send("x");
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu"));
+  h.settle();
+  EXPECT_TRUE(desktopAroundTheFirstPullDown(s, kExact)) << "the desktop after the fade";
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, s));
+  ASSERT_TRUE(h.waitExit(kWait).has_value());
+}
+
+TEST_F(QuindleRun, WithTheMusicStoredOffTheTitleWaitsSilentlyWithoutUsingTheProcessor) {
+  writeProfileWithMusicOff();
+  PtyHarness h(program({}, 80, 25, true));
+  const Screen s{h};
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return titleShown(s); }, kWait, "the title window"));
+  h.settle();
+  EXPECT_TRUE(titleWindow(s));
+  EXPECT_EQ(s.text(70, 25, 10), "Music: OFF");
+  const long before = cpuTicks(h.pid());
+  h.pump(milliseconds{1500});
+  const long used = cpuTicks(h.pid()) - before;
+  // A loop that polled for the key would burn most of the 150 ticks of those 1.5 s; a blocked one uses none.
+  EXPECT_LE(used, 3) << "ticks of processor time while the silent title waits";
+  EXPECT_TRUE(titleShown(s)) << "the title went without a key\n" << h.dump();
+  h.send("x");
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return firstMenuShown(s); }, kWait, "the first menu"));
+  EXPECT_EQ(s.text(70, 25, 10), "Music: OFF");
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, s));
   ASSERT_TRUE(h.waitExit(kWait).has_value());
 }
 

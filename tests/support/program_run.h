@@ -26,6 +26,10 @@ class ProgramRun {
     for (char c : text) press(static_cast<unsigned char>(c));
   }
   void click(int column, int row);
+  // A key typed while the title tune plays: the tune only looks for keys between its notes and never blocks, so
+  // a reply would not reach it. It arrives 1 ms into the run; with the music off the title blocks for a key and
+  // takes the first reply before it.
+  void pressDuringTitle(ui::KeyCode code = ui::kSpace) { vm.input.pressKeyAt(ui::keyEventOf(code), 1); }
 
   // Runs the program until it ends (its exit code) or until it waits for more than the script gives (-1).
   int run();

@@ -1,5 +1,6 @@
 #include "bench/peers/scripted_run.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace quindle::bench {
 namespace {
 
 using test_support::ProgramRun;
+
+constexpr std::uint64_t kTitleKeyAtMs = 3000;
 namespace keys = ui;
 
 bool frameShows(const platform::Frame& frame, std::string_view text) {
@@ -33,12 +36,8 @@ struct Step {
 std::vector<Step> script() {
   using namespace keys;
   std::vector<Step> steps;
-  // The title window goes at a key; the first menu stands on the first heading's pull-down.
-#if __has_include("sound/tune.h")
-  steps.push_back({"Greyhollow's Lottery Number Generator", {kSpace}});
-#else
-  steps.push_back({"Greyhollow's Lottery Number Generator", {}});  // no title window in this build
-#endif
+  // The title window, its tune playing, goes at a key typed a few seconds in (see recordScriptedRun).
+  steps.push_back({"Greyhollow's Lottery Number Generator", {}});
   steps.push_back({" About... ", {kRight, kDown, kDown, kRight, kDown, kDown, kUp, kUp, kLeft, kLeft, kRight, kRight}});
 #if __has_include("profile/options_dialog.h")
   // Options, Basic Options: a new high number, a look at the methods, accepted.
@@ -62,7 +61,7 @@ std::vector<Step> script() {
   }
   steps.push_back({" Burning Question ", {kEnter}});
 #else
-  steps.push_back({" Set Options ", {}});                          // no dialogs in this build
+  steps.push_back({" Set Options ", {}});  // no dialogs in this build
   steps.push_back({" User Profile ", {}});
 #endif
   // Go, now that a profile exists: the results window.
@@ -78,6 +77,8 @@ std::vector<Step> script() {
 Recording recordScriptedRun() {
   ProgramRun run;
   const std::vector<Step> steps = script();
+  // The tune polls the keyboard without blocking, so its key is typed at a moment, not in reply to a screen.
+  run.vm.input.pressKeyAt(ui::keyEventOf(ui::kSpace), kTitleKeyAtMs);
   for (const Step& step : steps) run.press(step.keys);
   run.run();
 

@@ -70,17 +70,34 @@ std::optional<ProfileRecord> readProfileFile(const std::filesystem::path& file) 
   return profileFromFileBytes(std::span<const std::uint8_t>(bytes.data(), got));
 }
 
+// The fault a test has put in the file layer's way; none in the program.
+const SaveFault::Plan* gFault = nullptr;
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    std::size_t chunk = bytes.size();
+    if (gFault != nullptr && !gFault->atSync) {
+      if (written >= gFault->bytesBeforeFailure) {
+        errno = gFault->error;
+        return false;
+      }
+      chunk = std::min(chunk, gFault->bytesBeforeFailure - written);
+    }
+    const ssize_t n = ::write(fd, bytes.data(), chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return true;
 }
 
 bool fsyncRetrying(int fd) {
+  if (gFault != nullptr && gFault->atSync) {
+    errno = gFault->error;
+    return false;
+  }
   int result;
   do result = ::fsync(fd);
   while (result != 0 && errno == EINTR);
@@ -142,6 +159,9 @@ bool writeReplacement(TempFile& temp, const std::filesystem::path& file, const P
 }
 
 }  // namespace
+
+SaveFault::SaveFault(Plan plan) : plan_(plan) { gFault = &plan_; }
+SaveFault::~SaveFault() { gFault = nullptr; }
 
 std::optional<ProfileRecord> profileFromFileBytes(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kProfileSize) return std::nullopt;

@@ -1,6 +1,8 @@
 // QUINDLE.PRF: loading the profile at start-up and saving it on request.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,5 +26,24 @@ void loadProfile(ProgramState& state, const std::filesystem::path& file = kProfi
 // Writes state.profile as exactly 72 bytes. The old file is replaced only once the new one is complete on disk,
 // so a failure (the result is false) leaves it as it was; a read-only file or folder is not written.
 bool saveProfile(const ProgramState& state, const std::filesystem::path& file = kProfileFileName);
+
+// For tests: while one lives, every save meets a full disk or a failing device. Its writes fail with `error` once
+// `bytesBeforeFailure` bytes of the record have gone out, or, with `atSync`, the record is written and the sync
+// that puts it on the disk fails.
+class SaveFault {
+ public:
+  struct Plan {
+    std::size_t bytesBeforeFailure = 0;
+    int error = ENOSPC;
+    bool atSync = false;
+  };
+  explicit SaveFault(Plan plan);
+  ~SaveFault();
+  SaveFault(const SaveFault&) = delete;
+  SaveFault& operator=(const SaveFault&) = delete;
+
+ private:
+  Plan plan_;
+};
 
 }  // namespace quindle::profile

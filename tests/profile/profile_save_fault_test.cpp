@@ -1,0 +1,93 @@
+// Saving the profile onto a full disk or a failing device: the save reports the failure, the old QUINDLE.PRF is
+// left as it was, and nothing half-written stays behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "profile/profile_file.h"
+
+namespace quindle::profile {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class ProfileSaveFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quindle-save-fault-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    file_ = folder_ / kProfileFileName;
+    ProfileRecord old = defaultProfile();
+    old.name = "Old Name";
+    old.highNumber = 33;
+    const ProfileBytes bytes = encodeProfile(old);
+    oldBytes_.assign(bytes.begin(), bytes.end());
+    std::ofstream(file_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(oldBytes_.data()), static_cast<std::streamsize>(oldBytes_.size()));
+    state_.profile = defaultProfile();
+    state_.profile.name = "New Name";
+    state_.profile.highNumber = 77;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  Bytes fileBytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> folderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path folder_;
+  fs::path file_;
+  Bytes oldBytes_;
+  ProgramState state_;
+};
+
+TEST_F(ProfileSaveFault, LeavesTheOldFileAndNoPartOfTheNewOne) {
+  struct Case {
+    const char* what;
+    SaveFault::Plan plan;
+  };
+  const Case cases[] = {
+      {"a full disk from the first byte", {0, ENOSPC, false}},
+      {"a full disk in the middle of the record", {40, ENOSPC, false}},
+      {"a disk that fills at the last byte", {kProfileSize - 1, ENOSPC, false}},
+      {"a device that fails to write", {0, EIO, false}},
+      {"a device that fails to put the written record on the disk", {0, EIO, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveFault fault(c.plan);
+    EXPECT_FALSE(saveProfile(state_, file_));
+    EXPECT_EQ(fileBytes(), oldBytes_);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{kProfileFileName});
+  }
+}
+
+TEST_F(ProfileSaveFault, TheNextSaveWorksOnceTheDiskHasRoom) {
+  {
+    SaveFault fault({0, ENOSPC, false});
+    ASSERT_FALSE(saveProfile(state_, file_));
+  }
+  ASSERT_TRUE(saveProfile(state_, file_));
+  const ProfileBytes expected = encodeProfile(state_.profile);
+  EXPECT_EQ(fileBytes(), Bytes(expected.begin(), expected.end()));
+  EXPECT_EQ(folderNames(), std::vector<std::string>{kProfileFileName});
+}
+
+}  // namespace
+}  // namespace quindle::profile

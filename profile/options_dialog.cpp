@@ -23,8 +23,8 @@ void editOptions(ProgramState& state, ui::Kit& kit, const ui::FormKeyHook& keyHo
 
   ui::DialogForm form(kit);
   form.add<ui::ControlKeys>();
-  auto& highNumber = form.add<ui::IntegerField>(20, 2, 2, 2, kLowestHighNumber, kHighestHighNumber,
-                                                state.profile.highNumber);
+  auto& highNumber =
+      form.add<ui::IntegerField>(20, 2, 2, 2, kLowestHighNumber, kHighestHighNumber, state.profile.highNumber);
   highNumber.setLabel("High Number:");
   auto& method = form.add<ui::RadioGroup>(5, 4, 28, 9, "Random Generator Method");
   method.addChoice("~M~athematical");

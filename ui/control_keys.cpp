@@ -2,9 +2,7 @@
 
 namespace quindle::ui {
 
-bool ControlKeys::claims(KeyCode key) const {
-  return key == kTab || key == kShiftTab || key == kF10 || key == kEsc;
-}
+bool ControlKeys::claims(KeyCode key) const { return key == kTab || key == kShiftTab || key == kF10 || key == kEsc; }
 
 std::uint8_t ControlKeys::pressHotKey(KeyCode key) {
   switch (key) {

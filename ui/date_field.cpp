@@ -1,6 +1,5 @@
 #include "ui/date_field.h"
 
-
 #include "ui/day_number.h"
 
 namespace quindle::ui {

@@ -22,7 +22,8 @@ std::int32_t dayNumberOf(const platform::Date& date) {
 }
 
 platform::Date dateOf(std::int32_t dayNumber) {
-  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(dayNumber) - kFirstOf1970}}};
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(dayNumber) - kFirstOf1970}}};
   return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
           static_cast<int>(static_cast<unsigned>(date.day()))};
 }

@@ -17,9 +17,7 @@ void FormButton::draw(TextScreen& screen, const FormColours& colours, bool focus
 
 bool FormButton::claims(KeyCode key) const { return matchesHotKey(key, hotKey_); }
 
-std::uint8_t FormButton::handleKey(KeyCode key) {
-  return key == kEnter || key == kSpace ? code_ : form_action::kNone;
-}
+std::uint8_t FormButton::handleKey(KeyCode key) { return key == kEnter || key == kSpace ? code_ : form_action::kNone; }
 
 bool FormButton::covers(int column, int row) const {
   return row == row_ && column >= column_ && column < column_ + labelWidth(label_);

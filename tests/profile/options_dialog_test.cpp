@@ -29,7 +29,9 @@ std::string textAt(const Frame& frame, int column, int row, int length) {
   return s;
 }
 
-bool showsInvalidInput(const Frame& frame) { return textAt(frame, 18, 7, 44).find(" Invalid Input! ") != std::string::npos; }
+bool showsInvalidInput(const Frame& frame) {
+  return textAt(frame, 18, 7, 44).find(" Invalid Input! ") != std::string::npos;
+}
 
 struct OptionsRig : test_support::VirtualKit {
   ProgramState state;
@@ -45,9 +47,8 @@ struct OptionsRig : test_support::VirtualKit {
   const Frame& lastShown() { return vm.display.shown().back().frame; }
   int invalidInputBoxes() {
     const auto& shown = vm.display.shown();
-    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [](const auto& s) {
-      return showsInvalidInput(s.frame);
-    }));
+    return static_cast<int>(
+        std::count_if(shown.begin(), shown.end(), [](const auto& s) { return showsInvalidInput(s.frame); }));
   }
 };
 
@@ -147,7 +148,7 @@ TEST(OptionsDialog, TheMethodLettersSelectFromAnywhere) {
       {{'M', ui::kF10}, GenerationMethod::mathematical},
       {{'r', 'c', ui::kF10}, GenerationMethod::custodianDulo},
       {{ui::kTab, ui::kDown, ui::kSpace, ui::kF10}, GenerationMethod::mathematical},  // Down wraps to the first
-      {{ui::kTab, ui::kUp, ui::kF10}, GenerationMethod::custodianDulo},                // a highlight selects nothing
+      {{ui::kTab, ui::kUp, ui::kF10}, GenerationMethod::custodianDulo},               // a highlight selects nothing
   };
   for (const Case& c : cases) {
     OptionsRig rig;
@@ -180,7 +181,11 @@ TEST(OptionsDialog, AcceptingStoresCancellingKeeps) {
       {"and copies it when it is off", {ui::kF10}, false, true, 48, GenerationMethod::custodianDulo},
       {"OK by Tab and Enter", {'7', ui::kTab, 'r', ui::kTab, ui::kEnter}, true, true, 78, GenerationMethod::random},
       {"Esc after changes", {'7', '7', 'm', ui::kEsc}, true, false, 48, GenerationMethod::custodianDulo},
-      {"Cancel after changes", {'7', '7', 'm', ui::kTab, ui::kTab, ui::kEnter}, true, false, 48,
+      {"Cancel after changes",
+       {'7', '7', 'm', ui::kTab, ui::kTab, ui::kEnter},
+       true,
+       false,
+       48,
        GenerationMethod::custodianDulo},
   };
   for (const Case& c : cases) {

@@ -181,7 +181,9 @@ TEST(ProfileDialog, TheBirthDate) {
     std::int32_t accepted;          // 0: refused
   };
   const std::vector<Case> cases = {
-      {"an emptied field is 1 January 1980", kToday, {ui::kDel, ui::kDel, ui::kDel, ui::kDel, ui::kDel, ui::kDel},
+      {"an emptied field is 1 January 1980",
+       kToday,
+       {ui::kDel, ui::kDel, ui::kDel, ui::kDel, ui::kDel, ui::kDel},
        kFirstOf1980},
       {"02/29/00 is 2000", 0, typed("022900"), k29February2000},
       {"02/29/99 does not exist", 0, typed("022999"), 0},
@@ -384,8 +386,9 @@ TEST(ProfileDialog, AFailedSaveIsReportedAndTheProfileStillCounts) {
 
 TEST(ProfileDialog, CodePage437TextComesBackAfterARestart) {
   ProfileRig rig;
-  rig.press(typed("Ren\x82"
-                  "e M\x81\xA4oz"));
+  rig.press(
+      typed("Ren\x82"
+            "e M\x81\xA4oz"));
   rig.press({ui::kF10, ui::kEnter});
   ASSERT_TRUE(rig.run());
   const Bytes bytes = readFile(rig.file);

@@ -98,18 +98,36 @@ TEST(DialogForm, KeysButtonsAndClicksEndTheForm) {
   const Case cases[] = {
       {"F10 accepts", [](auto& t) { t.press(kF10); }, form_action::kFinished},
       {"Esc escapes", [](auto& t) { t.press(kEsc); }, form_action::kEscaped},
-      {"Tab to OK and Enter", [](auto& t) { t.press({kTab, kTab, kTab, kEnter}); }, form_action::kFinished},
-      {"Enter moves on through the fields", [](auto& t) { t.press({kEnter, kEnter, kEnter, kEnter}); },
+      {"Tab to OK and Enter",
+       [](auto& t) {
+         t.press({kTab, kTab, kTab, kEnter});
+       },
        form_action::kFinished},
-      {"Tab wraps back to the first item", [](auto& t) { t.press({kTab, kTab, kTab, kTab, kTab, kTab, kF10}); },
+      {"Enter moves on through the fields",
+       [](auto& t) {
+         t.press({kEnter, kEnter, kEnter, kEnter});
+       },
        form_action::kFinished},
-      {"Shift-Tab wraps to the last button", [](auto& t) { t.press({kShiftTab, kSpace}); }, 12},
+      {"Tab wraps back to the first item",
+       [](auto& t) {
+         t.press({kTab, kTab, kTab, kTab, kTab, kTab, kF10});
+       },
+       form_action::kFinished},
+      {"Shift-Tab wraps to the last button",
+       [](auto& t) {
+         t.press({kShiftTab, kSpace});
+       },
+       12},
       {"a button's hot key", [](auto& t) { t.press('y'); }, 12},
       {"a click on OK", [](auto& t) { t.click(kLeft + 12, kTop + 10); }, form_action::kFinished},
       {"a click on Cancel", [](auto& t) { t.click(kLeft + 29, kTop + 10); }, form_action::kEscaped},
       {"the close icon", [](auto& t) { t.click(kLeft + 3, kTop); }, form_action::kEscaped},
       // A refused value stops neither Esc nor a click on Cancel.
-      {"Esc with a refused number", [](auto& t) { t.press({kTab, kDel, kDel, kEsc}); }, form_action::kEscaped},
+      {"Esc with a refused number",
+       [](auto& t) {
+         t.press({kTab, kDel, kDel, kEsc});
+       },
+       form_action::kEscaped},
       {"Cancel with a refused number",
        [](auto& t) {
          t.press({kTab, kDel, kDel});
@@ -277,7 +295,8 @@ TEST(DialogForm, TheHookSeesEveryKeyFirstAndAKeyOfZeroIsNoKey) {
   EXPECT_EQ(seen[3].row, 2);
   // The box stood over the form, and the form came back as it was.
   const auto& shown = rig.vm.display.shown();
-  const auto box = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return showsText(s.frame, " Clock "); });
+  const auto box =
+      std::find_if(shown.begin(), shown.end(), [](const auto& s) { return showsText(s.frame, " Clock "); });
   ASSERT_NE(box, shown.end());
   ASSERT_NE(box, shown.begin());
   EXPECT_FALSE(box->frame.cursor.visible);
@@ -289,36 +308,61 @@ TEST(DialogForm, AHookResultIsAnActionInsteadOfTheKey) {
     const char* what;
     std::function<std::uint8_t(KeyCode&, std::uint16_t&)> hook;
     std::vector<KeyCode> keys;
-    std::uint8_t code;       // 0: the form still runs when the script ends
-    std::uint16_t focus;     // where the focus is then
+    std::uint8_t code;    // 0: the form still runs when the script ends
+    std::uint16_t focus;  // where the focus is then
     std::string name;
   };
   const Case cases[] = {
-      {"F2 changed into Tab", [](KeyCode& k, std::uint16_t&) {
+      {"F2 changed into Tab",
+       [](KeyCode& k, std::uint16_t&) {
          if (k == 315 + 1) k = kTab;
          return form_action::kNone;
-       }, {316}, 0, kNumberId, "Ada"},
-      {"3 accepts", [](KeyCode& k, std::uint16_t&) { return k == 'q' ? form_action::kFinished : form_action::kNone; },
-       {'q'}, form_action::kFinished, 0, "Ada"},
-      {"a button code ends the form", [](KeyCode& k, std::uint16_t&) { return k == 'q' ? std::uint8_t{17} : std::uint8_t{0}; },
-       {'q'}, 17, 0, "Ada"},
-      {"codes 6 to 8 and 18 do nothing", [](KeyCode& k, std::uint16_t&) {
+       },
+       {316},
+       0,
+       kNumberId,
+       "Ada"},
+      {"3 accepts",
+       [](KeyCode& k, std::uint16_t&) { return k == 'q' ? form_action::kFinished : form_action::kNone; },
+       {'q'},
+       form_action::kFinished,
+       0,
+       "Ada"},
+      {"a button code ends the form",
+       [](KeyCode& k, std::uint16_t&) { return k == 'q' ? std::uint8_t{17} : std::uint8_t{0}; },
+       {'q'},
+       17,
+       0,
+       "Ada"},
+      {"codes 6 to 8 and 18 do nothing",
+       [](KeyCode& k, std::uint16_t&) {
          return k == 'q' ? std::uint8_t{6} : k == 'r' ? std::uint8_t{18} : std::uint8_t{0};
-       }, {'q', 'r'}, 0, kNameId, "Ada"},
-      {"1 moves on and the key is not typed", [](KeyCode& k, std::uint16_t&) {
-         return k == 'q' ? form_action::kNextItem : form_action::kNone;
-       }, {'q'}, 0, kNumberId, "Ada"},
-      {"a new field id moves the focus", [](KeyCode& k, std::uint16_t& field) {
+       },
+       {'q', 'r'},
+       0,
+       kNameId,
+       "Ada"},
+      {"1 moves on and the key is not typed",
+       [](KeyCode& k, std::uint16_t&) { return k == 'q' ? form_action::kNextItem : form_action::kNone; },
+       {'q'},
+       0,
+       kNumberId,
+       "Ada"},
+      {"a new field id moves the focus",
+       [](KeyCode& k, std::uint16_t& field) {
          if (k == 'q') field = kOkId;
          return form_action::kNone;
-       }, {'q'}, 0, kOkId, "Ada"},
+       },
+       {'q'},
+       0,
+       kOkId,
+       "Ada"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FormRig rig;
-    rig.form.setKeyHook([&](KeyCode& key, std::uint8_t&, std::uint8_t&, std::uint16_t& field) {
-      return c.hook(key, field);
-    });
+    rig.form.setKeyHook(
+        [&](KeyCode& key, std::uint8_t&, std::uint8_t&, std::uint16_t& field) { return c.hook(key, field); });
     for (KeyCode k : c.keys) rig.press(k);
     if (c.code != 0) {
       EXPECT_EQ(rig.form.runForm(), c.code);
@@ -363,7 +407,8 @@ TEST(DialogForm, BoxesAndWindowsDropPastedKeys) {
   MessageBox box(rig.kit);
   box.initMessageBox(kFrameSingle, " Note ");
   box.addLine("pasted keys close nothing");
-  for (int c : std::initializer_list<int>{'\r', 'o', 0x1B}) rig.vm.input.pressKey({static_cast<std::uint8_t>(c), 0, true});
+  for (int c : std::initializer_list<int>{'\r', 'o', 0x1B})
+    rig.vm.input.pressKey({static_cast<std::uint8_t>(c), 0, true});
   EXPECT_THROW(box.showMessage(), InputExhausted);
 
   test_support::VirtualKit again;

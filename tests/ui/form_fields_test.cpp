@@ -140,10 +140,7 @@ TEST(IntegerField, OnlyANumberInTheRangePasses) {
     bool refused;
   };
   const Case cases[] = {
-      {{'5', kDel}, 5, true},
-      {{'6', kDel}, 6, false},
-      {{'9', '9'}, 99, false},
-      {{kDel, kDel}, std::nullopt, true},
+      {{'5', kDel}, 5, true},   {{'6', kDel}, 6, false}, {{'9', '9'}, 99, false}, {{kDel, kDel}, std::nullopt, true},
       {{'x', '-'}, 48, false},  // letters and a minus sign are not typed into a range above zero
       {{kEnd, '7'}, 47, false},
   };
@@ -155,12 +152,9 @@ TEST(IntegerField, OnlyANumberInTheRangePasses) {
     EXPECT_EQ(!field.refusal().empty(), c.refused);
   }
   IntegerField field(20, 2, 2, 2, 6, 99, 5);
-  const std::vector<std::string> lines = {"",
-                                          "  The number you entered is out of range. ",
-                                          "  Enter a number in the following range: ",
-                                          " ",
-                                          " 6 - 99",
-                                          ""};
+  const std::vector<std::string> lines = {
+      "", "  The number you entered is out of range. ", "  Enter a number in the following range: ", " ", " 6 - 99",
+      ""};
   EXPECT_EQ(field.refusal(), lines);
 }
 

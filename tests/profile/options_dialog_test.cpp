@@ -11,6 +11,7 @@
 
 #include "support/program_run.h"
 #include "support/virtual_kit.h"
+#include "ui/message_box.h"
 
 namespace quindle::profile {
 namespace {
@@ -227,6 +228,29 @@ TEST(OptionsDialog, FromTheMenuAfterAStartWithoutAProfile) {
   EXPECT_EQ(accepted.run(), -1);
   EXPECT_EQ(accepted.text(19, 9, 42).find(" Exit Quindle "), std::string::npos) << "the exit prompt came up";
   EXPECT_FALSE(std::filesystem::exists(accepted.profilePath));
+}
+
+// A clock-like hook: Alt-T opens a box over the dialog and spends the key; the dialog goes on as it was.
+TEST(OptionsDialog, TheKeyHookRunsInTheDialog) {
+  OptionsRig rig;
+  const ui::FormKeyHook hook = [&](ui::KeyCode& key, std::uint8_t&, std::uint8_t&, std::uint16_t&) {
+    if (key != ui::kAltT) return ui::form_action::kNone;
+    ui::MessageBox box(rig.kit);
+    box.initMessageBox(ui::kFrameSingle, " VexlinTime ");
+    box.addLine(" 10:00:00 a.m. ");
+    box.showMessage();
+    box.disposeBox();
+    key = ui::kNoKey;
+    return ui::form_action::kNone;
+  };
+  rig.press({'6', ui::kAltT, ui::kEnter, '2', ui::kAltT, ui::kEnter, ui::kF10});
+  ASSERT_TRUE(rig.run(hook));
+  const auto& shown = rig.vm.display.shown();
+  EXPECT_EQ(
+      std::count_if(shown.begin(), shown.end(),
+                    [](const auto& s) { return textAt(s.frame, 1, 11, 80).find("10:00:00") != std::string::npos; }),
+      2);
+  EXPECT_EQ(rig.state.profile.highNumber, 62) << "the value and the field's cursor as before each Alt-T";
 }
 
 }  // namespace

@@ -193,7 +193,8 @@ void Window::moveWithKeys() {
 }
 
 KitEvent Window::reactTo(const KitEvent& event) {
-  if (!drawn_) return event;
+  // Pasted text is never a command, not even the move key.
+  if (!drawn_ || event.pasted) return event;
   KitEvent result = event;
   result.mouse = false;
   if (event.mouse && event.code == kLeftButton) {
@@ -216,13 +217,13 @@ KitEvent Window::reactTo(const KitEvent& event) {
   return event;
 }
 
-KitEvent Window::getWindowEvent() {
+KitEvent Window::getWindowEvent(Pastes pastes) {
   if (pending_) {
     const KitEvent e = *pending_;
     pending_.reset();
     return reactTo(e);
   }
-  return reactTo(readEvent(kit_.input()));
+  return reactTo(readEvent(kit_.input(), pastes));
 }
 
 }  // namespace quindle::ui

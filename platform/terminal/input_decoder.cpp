@@ -80,6 +80,13 @@ int functionKeyOfTilde(int n) {
 }
 
 bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// What terminals send as SS3 outside application keypad mode (the cursor keys, Home, End, keypad 5, F1-F4).
+// The keypad's own SS3 finals (j-y, M, X) are left out: the program never asks for that mode, and ESC O b is
+// Alt-O and b typed quickly far more often than a keypad left in that mode by a program before us.
+bool isSs3KeyFinal(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'F') || byte == 'H' || (byte >= 'P' && byte <= 'S');
+}
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isAsciiAlnum(unsigned char byte) {
@@ -210,6 +217,7 @@ void InputDecoder::step(unsigned char byte) {
       } else if (byte == 'O') {
         startCsi();
         state_ = State::ss3;
+        ss3Count_ = 0;
       } else if (byte == ']' || byte == 'P' || byte == '_') {
         state_ = State::string;
         stringIsDcs_ = byte == 'P';
@@ -251,14 +259,17 @@ void InputDecoder::step(unsigned char byte) {
       return;
 
     case State::ss3:
-      if (isFinalByte(byte)) {
+      if (isSs3KeyFinal(byte)) {
         state_ = State::ground;
         finishSs3(byte);
-      } else if (byte >= '0' && byte <= ';') {
+      } else if (byte >= '0' && byte <= ';' && ss3Count_ < kMaxSs3Parameters) {
         // Old xterm and konsole put the modifier here: ESC O 2 P is Shift-F1.
+        ss3Bytes_[ss3Count_++] = byte;
         addParameterByte(byte);
       } else {
+        // No key is sent this way: Alt-O was typed, and what follows it was typed after it.
         state_ = State::ground;
+        typeAfterAltO();
         step(byte);
       }
       return;
@@ -315,9 +326,7 @@ void InputDecoder::resolvePending() {
   switch (state) {
     case State::escape: pushKey(kEscByte, scan::kEsc); break;
     // ESC O and ESC P are also the introducers of SS3 and DCS: alone, they are Alt + that letter.
-    case State::ss3:
-      if (parameterCount_ == 0) pushExtended(scan::altScanCodeOf('O'));
-      break;
+    case State::ss3: typeAfterAltO(); break;
     case State::string:
       if (stringIsDcs_ && stringEmpty_) pushExtended(scan::altScanCodeOf('P'));
       break;
@@ -371,7 +380,11 @@ void InputDecoder::finishCsi(unsigned char final) {
     case 'P':
     case 'Q':
     case 'R':
-    case 'S': pushFunctionKey(final - 'P' + 1, modifiers()); return;
+    case 'S':
+      // CSI row;column R is a cursor position report (the start-up probe's, arriving late); keys start with 1.
+      if (parameter(0, 1) != 1) return;
+      pushFunctionKey(final - 'P' + 1, modifiers());
+      return;
     case 'Z': pushExtended(scan::kTab); return;
     case '~': {
       const int n = parameter(0, 0);
@@ -397,22 +410,22 @@ void InputDecoder::finishCsi(unsigned char final) {
 }
 
 void InputDecoder::finishSs3(unsigned char final) {
-  if (malformed_ || privateMarker_ != 0) return;
+  if (malformed_) return;
   const int m = parameterCount_ > 0 ? parameter(std::min(parameterCount_, kMaxParameters) - 1, 1) : 1;
   const int modifierBits = m - 1;
   if (const int key = editingKeyOfFinal(final); key >= 0) {
     pushEditingKey(key, modifierBits);
   } else if (final >= 'P' && final <= 'S') {
     pushFunctionKey(final - 'P' + 1, modifierBits);
-  } else if (final == 'M') {
-    pushKey('\r', scan::kEnter);  // keypad Enter in application keypad mode
-  } else if (final >= 'j' && final <= 'y') {
-    // The keypad's * + , - . / 0..9 in application keypad mode, which a program before us may have left on.
-    const char character = "*+,-./0123456789"[final - 'j'];
-    pushKey(static_cast<std::uint8_t>(character), scan::scanCodeOf(character));
-  } else if (final == 'X') {
-    pushKey('=', scan::scanCodeOf('='));
   }
+  // SS3 E, keypad 5 with Num Lock off: the PC gives nothing for it.
+}
+
+void InputDecoder::typeAfterAltO() {
+  pushExtended(scan::altScanCodeOf('O'));
+  const int count = ss3Count_;
+  ss3Count_ = 0;
+  for (int i = 0; i < count; ++i) step(ss3Bytes_[i]);
 }
 
 void InputDecoder::finishUtf8() {

@@ -52,6 +52,7 @@ class InputDecoder {
   };
   static constexpr int kMaxParameters = 4;
   static constexpr int kMaxParameterValue = 9999;
+  static constexpr int kMaxSs3Parameters = 8;
 
   void step(unsigned char byte);
   void startSequence(State state);
@@ -59,6 +60,7 @@ class InputDecoder {
   void startCsi();
   void finishCsi(unsigned char final);
   void finishSs3(unsigned char final);
+  void typeAfterAltO();
   void finishUtf8();
   void addParameterByte(unsigned char byte);
   int parameter(int index, int fallback) const;
@@ -90,6 +92,8 @@ class InputDecoder {
   bool utf8Second_ = false;  // the next byte is the lead's first continuation (range checks)
   bool dropUtf8_ = false;    // Alt + a non-ASCII character: nothing to type
   unsigned char x10Bytes_[3] = {};
+  unsigned char ss3Bytes_[kMaxSs3Parameters] = {};  // what came after ESC O, typed after Alt-O if no key follows
+  int ss3Count_ = 0;
   int x10Count_ = 0;
   // Double-click tracking.
   std::uint64_t lastPressMs_ = 0;

@@ -61,6 +61,7 @@ const std::string kEnter = key('\r', scan::kEnter);
 const std::string kEsc = key(0x1B, scan::kEsc);
 const std::string kBackspace = key(0x08, scan::kBackspace);
 const std::string kShiftTab = extended(scan::kTab);
+const std::string kAltO = extended(0x18);
 
 // Each chunk arrives after the previous one has timed out: a pause between key presses.
 struct Case {
@@ -191,7 +192,28 @@ const std::vector<Case>& cases() {
        {"\x1B[1;5D\x1B[1;5C\x1B[1;5H\x1B[1;5F\x1B[5;5~\x1B[6;5~"},
        {extended(0x73), extended(0x74), extended(0x77), extended(0x75), extended(0x84), extended(0x76)}},
       {"Alt + arrow", {"\x1B[1;3A\x1B[1;3B"}, {extended(0x98), extended(0xA0)}},
-      {"keypad in application keypad mode", {"\x1BOM\x1BOp\x1BOy\x1BOk"}, {kEnter, typed('0'), typed('9'), typed('+')}},
+      {"SS3 E is keypad 5, which the PC gives nothing for",
+       {"\x1BOE"
+        "a"},
+       {typed('a')}},
+
+      // ESC O is SS3 too: followed by anything that is no key a terminal sends that way, it is Alt-O.
+      {"Alt-O then b, d, m, x",
+       {"\x1BOb\x1BOd\x1BOm\x1BOx"},
+       {kAltO, typed('b'), kAltO, typed('d'), kAltO, typed('m'), kAltO, typed('x')}},
+      {"Alt-O then what application keypad mode would send",
+       {"\x1BOM\x1BOp\x1BOj\x1BOX"},
+       {kAltO, key('M', 0x32), kAltO, typed('p'), kAltO, typed('j'), kAltO, key('X', 0x2D)}},
+      {"Alt-O then Enter, Tab, space",
+       {"\x1BO\r\x1BO\t\x1BO "},
+       {kAltO, kEnter, kAltO, key('\t', scan::kTab), kAltO, typed(' ')}},
+      {"Alt-O then Esc", {"\x1BO\x1B", "x"}, {kAltO, kEsc, typed('x')}},
+      {"Alt-O then Alt-X", {"\x1BO\x1Bx"}, {kAltO, extended(0x2D)}},
+      {"Alt-O then a non-ASCII letter", {"\x1BO\xC3\xA9"}, {kAltO, key(0x82, 0)}},
+      {"Alt-O then digits and a letter",
+       {"\x1BO2b\x1BO1;5z"},
+       {kAltO, typed('2'), typed('b'), kAltO, typed('1'), typed(';'), typed('5'), typed('z')}},
+      {"Alt-O then a digit and the pause", {"\x1BO5", "a"}, {kAltO, typed('5'), typed('a')}},
 
       // Mouse.
       {"SGR left press and release", {"\x1B[<0;10;5M\x1B[<0;10;5m"}, {press(10, 5), release(10, 5)}},
@@ -253,14 +275,17 @@ const std::vector<Case>& cases() {
        {"\x1BP1$r0m\x1B\\"
         "a"},
        {typed('a')}},
-      {"unknown SS3",
-       {"\x1BOz\x1BO1;5"
+      {"cursor position reports",
+       {"\x1B[5;4R\x1B[12;80R\x1B[2R"
         "a"},
-       {}},
-      {"unknown SS3 then text",
-       {"\x1BOz"
-        "b"},
-       {typed('b')}},
+       {typed('a')}},
+      {"F3 as CSI R, modified as CSI 1;m R",
+       {"\x1B[R\x1B[1;2R\x1B[1;5R"},
+       {extended(0x3D), extended(0x56), extended(0x60)}},
+      {"the start-up probe's answers, late",
+       {"\x1B[7;4R\x1B]4;1;rgb:aaaa/0000/0000\x1B\\\x1B]4;9;rgb:55/55/ff\x07\x1B[?62;22c"
+        "a"},
+       {typed('a')}},
       {"unknown console key",
        {"\x1B[[Z"
         "a"},

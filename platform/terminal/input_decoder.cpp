@@ -11,6 +11,8 @@ namespace quindle::platform::terminal {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr int kPasteStartParameter = 200;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
@@ -118,6 +120,8 @@ bool firstContinuationFits(unsigned char lead, unsigned char byte) {
 InputDecoder::InputDecoder(Options options) : options_(options) {
   options_.escapeTimeoutMs = std::max(0, options_.escapeTimeoutMs);
   options_.doubleClickMs = std::max(0, options_.doubleClickMs);
+  options_.pasteIdleMs = std::max(0, options_.pasteIdleMs);
+  options_.maxPastedKeys = std::max(0, options_.maxPastedKeys);
 }
 
 void InputDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
@@ -127,17 +131,23 @@ void InputDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
 
 void InputDecoder::tick(std::uint64_t nowMs) {
   const std::optional<std::uint64_t> due = deadline();
-  if (due && nowMs >= *due) {
-    nowMs_ = nowMs;
-    resolvePending();
+  if (!due || nowMs < *due) return;
+  nowMs_ = nowMs;
+  if (pasting_) {
+    // What was cut short (a character, the start of the end marker) is dropped with the paste.
+    pasting_ = false;
+    utf8Remaining_ = 0;
+    return;
   }
+  resolvePending();
 }
 
 std::optional<std::uint64_t> InputDecoder::deadline() const {
-  if (state_ == State::ground) return std::nullopt;
-  const auto timeout = static_cast<std::uint64_t>(options_.escapeTimeoutMs);
+  if (!pasting_ && state_ == State::ground) return std::nullopt;
+  const std::uint64_t since = pasting_ ? pasteLastByteMs_ : pendingSince_;
+  const auto timeout = static_cast<std::uint64_t>(pasting_ ? options_.pasteIdleMs : options_.escapeTimeoutMs);
   const std::uint64_t latest = std::numeric_limits<std::uint64_t>::max();
-  return pendingSince_ > latest - timeout ? latest : pendingSince_ + timeout;
+  return since > latest - timeout ? latest : since + timeout;
 }
 
 void InputDecoder::setOrigin(int column, int row) {
@@ -166,6 +176,10 @@ void InputDecoder::startCsi() {
 }
 
 void InputDecoder::step(unsigned char byte) {
+  if (pasting_) {
+    stepPaste(byte);
+    return;
+  }
   switch (state_) {
     case State::ground:
       if (byte == kEscByte) {
@@ -393,7 +407,8 @@ void InputDecoder::finishCsi(unsigned char final) {
       } else if (const int f = functionKeyOfTilde(n); f > 0) {
         pushFunctionKey(f, modifiers());
       }
-      // 200~ and 201~ frame a bracketed paste: the text between them is typed as it comes.
+      // 201~ alone ends a paste that began before us, or one that ended by its pause.
+      if (n == kPasteStartParameter && parameterCount_ == 1) startPaste();
       return;
     }
     case '[':
@@ -436,10 +451,84 @@ void InputDecoder::finishUtf8() {
   }
 }
 
-void InputDecoder::pushKey(std::uint8_t character, std::uint8_t scanCode) {
+void InputDecoder::startPaste() {
+  pasting_ = true;
+  pasteEndMatched_ = 0;
+  pasteAfterCr_ = false;
+  pastedKeys_ = 0;
+  utf8Remaining_ = 0;
+  pasteLastByteMs_ = nowMs_;
+}
+
+// Inside a paste only its end marker is a sequence; an ESC that does not begin it is dropped as a control byte.
+void InputDecoder::stepPaste(unsigned char byte) {
+  pasteLastByteMs_ = nowMs_;
+  if (pasteEndMatched_ > 0) {
+    if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
+      if (++pasteEndMatched_ == kPasteEnd.size()) {
+        pasting_ = false;
+        utf8Remaining_ = 0;
+      }
+      return;
+    }
+    // Not the end after all: the bytes after its ESC are text, and this byte is looked at afresh.
+    const std::size_t matched = pasteEndMatched_;
+    pasteEndMatched_ = 0;
+    for (std::size_t i = 1; i < matched; ++i) pasteText(static_cast<unsigned char>(kPasteEnd[i]));
+    stepPaste(byte);
+    return;
+  }
+  if (byte == kEscByte) {
+    utf8Remaining_ = 0;  // a character cut by it is dropped
+    pasteEndMatched_ = 1;
+    return;
+  }
+  pasteText(byte);
+}
+
+void InputDecoder::pasteText(unsigned char byte) {
+  if (utf8Remaining_ > 0) {
+    if (utf8Second_ ? firstContinuationFits(utf8Lead_, byte) : (byte >= 0x80 && byte <= 0xBF)) {
+      utf8Second_ = false;
+      codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+      if (--utf8Remaining_ == 0) {
+        if (const std::optional<std::uint8_t> cp437 = unicodeToCp437(codePoint_)) {
+          pushPasted(*cp437, *cp437 < 0x80 ? scan::scanCodeOf(static_cast<char>(*cp437)) : 0);
+        }
+      }
+      return;
+    }
+    utf8Remaining_ = 0;  // a broken character is dropped; the byte that broke it starts afresh
+  }
+  const bool afterCr = pasteAfterCr_;
+  pasteAfterCr_ = false;
+  if (byte == '\r') {
+    pushPasted('\r', scan::kEnter);
+    pasteAfterCr_ = true;
+  } else if (byte == '\n') {
+    if (!afterCr) pushPasted('\r', scan::kEnter);
+  } else if (byte < 0x20 || byte == 0x7F) {
+    // Tab, Backspace, Ctrl keys: in a paste they would act on the form, not be text.
+  } else if (byte < 0x80) {
+    pushPasted(byte, scan::scanCodeOf(static_cast<char>(byte)));
+  } else if (continuationsAfter(byte) > 0) {
+    utf8Lead_ = byte;
+    utf8Remaining_ = continuationsAfter(byte);
+    utf8Second_ = true;
+    codePoint_ = byte & (0x3F >> utf8Remaining_);
+  }
+}
+
+void InputDecoder::pushPasted(std::uint8_t character, std::uint8_t scanCode) {
+  if (pastedKeys_ >= options_.maxPastedKeys) return;
+  ++pastedKeys_;
+  pushKey(character, scanCode, true);
+}
+
+void InputDecoder::pushKey(std::uint8_t character, std::uint8_t scanCode, bool pasted) {
   InputEvent event;
   event.kind = InputEvent::Kind::key;
-  event.key = KeyEvent{character, scanCode};
+  event.key = KeyEvent{character, scanCode, pasted};
   events_.push_back(event);
 }
 

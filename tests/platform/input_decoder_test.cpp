@@ -17,7 +17,8 @@ using Events = std::vector<std::string>;
 std::string describe(const InputEvent& event) {
   char text[64];
   if (event.kind == InputEvent::Kind::key) {
-    std::snprintf(text, sizeof text, "key %02X/%02X", event.key.character, event.key.scanCode);
+    std::snprintf(text, sizeof text, "key %02X/%02X%s", event.key.character, event.key.scanCode,
+                  event.key.pasted ? " pasted" : "");
   } else {
     static const char* const actions[] = {"press", "release", "drag", "double"};
     static const char* const buttons[] = {"left", "right", "middle"};
@@ -33,11 +34,12 @@ Events describe(const std::vector<InputEvent>& events) {
   return out;
 }
 
-std::string key(std::uint8_t character, std::uint8_t scanCode) {
+std::string key(std::uint8_t character, std::uint8_t scanCode, bool pasted = false) {
   InputEvent e;
-  e.key = {character, scanCode};
+  e.key = {character, scanCode, pasted};
   return describe(e);
 }
+std::string pasted(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c), true); }
 std::string typed(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c)); }
 std::string extended(std::uint8_t scanCode) { return key(0, scanCode); }
 std::string mouse(MouseAction action, MouseButton button, int column, int row) {
@@ -62,6 +64,9 @@ const std::string kEsc = key(0x1B, scan::kEsc);
 const std::string kBackspace = key(0x08, scan::kBackspace);
 const std::string kShiftTab = extended(scan::kTab);
 const std::string kAltO = extended(0x18);
+const std::string kPastedEnter = key('\r', scan::kEnter, true);
+const std::string kPasteStart = "\x1B[200~";
+const std::string kPasteEnd = "\x1B[201~";
 
 // Each chunk arrives after the previous one has timed out: a pause between key presses.
 struct Case {
@@ -246,7 +251,28 @@ const std::vector<Case>& cases() {
        {press(1, 1, MouseButton::right), release(1, 1, MouseButton::right)}},
 
       // Things that are not keys.
-      {"bracketed paste", {"\x1B[200~hi\r\x1B[201~"}, {typed('h'), typed('i'), kEnter}},
+      // Bracketed paste: text for a field, never a key that acts.
+      {"bracketed paste", {kPasteStart + "hi" + kPasteEnd + "x"}, {pasted('h'), pasted('i'), typed('x')}},
+      {"line ends in a paste are Enter, CR LF once",
+       {kPasteStart + "a\rb\nc\r\nd\r\r" + kPasteEnd + "\r"},
+       {pasted('a'), kPastedEnter, pasted('b'), kPastedEnter, pasted('c'), kPastedEnter, pasted('d'), kPastedEnter,
+        kPastedEnter, kEnter}},
+      {"UTF-8 in a paste, what code page 437 lacks dropped",
+       {kPasteStart + "\xC3\xA9\xE2\x82\xAC\xE2\x96\x91\xF0\x9F\x98\x80\xC3" + kPasteEnd},
+       {key(0x82, 0, true), key(0xB0, 0, true)}},
+      {"control bytes in a paste are dropped",
+       {kPasteStart +
+        std::string("a\t\x01\x03\x7F\x08\x00\x9B"
+                    "b",
+                    9) +
+        kPasteEnd},
+       {pasted('a'), pasted('b')}},
+      {"escape sequences in a paste are text",
+       {kPasteStart + "\x1B[A\x1BOP\x1Bx\x1B\x1B[20x\x1B[2\x1B[200~" + kPasteEnd},
+       {pasted('['), pasted('A'), pasted('O'), pasted('P'), pasted('x'), pasted('['), pasted('2'), pasted('0'),
+        pasted('x'), pasted('['), pasted('2'), pasted('['), pasted('2'), pasted('0'), pasted('0'), pasted('~')}},
+      {"a paste end alone", {kPasteEnd + "a"}, {typed('a')}},
+      {"an empty paste", {kPasteStart + kPasteEnd + "\x1B[A"}, {extended(scan::kUp)}},
       {"device attributes reply",
        {"\x1B[?62;22c"
         "a"},
@@ -462,6 +488,55 @@ TEST(InputDecoder, DragsAndReleasesOffTheScreenArePinnedToItsEdge) {
   // Press inside, drag out to the left and below, let go above and to the right: the kit still sees it all.
   decoder.feed("\x1B[<0;20;10M\x1B[<32;2;40M\x1B[<0;200;1m", 0);
   EXPECT_EQ(describe(decoder.take()), (Events{press(10, 7), drag(1, 25), release(80, 1)}));
+}
+
+TEST(InputDecoder, APasteIsBoundedAndEndsEvenWithoutItsEnd) {
+  InputDecoder decoder(InputDecoder::Options{.pasteIdleMs = 1000, .maxPastedKeys = 100});
+  const std::string block(4096, 'a');
+  struct Ending {
+    const char* what;
+    std::string bytes;  // after a megabyte of text
+    std::uint64_t pauseMs;
+  };
+  for (const Ending& ending : {Ending{"end marker", kPasteEnd, 0}, Ending{"no end, a pause", "", 1000}}) {
+    std::uint64_t now = 1000;
+    decoder.feed(kPasteStart, now);
+    std::size_t keys = 0;
+    for (int i = 0; i < 256; ++i) {
+      decoder.feed(block, ++now);
+      decoder.tick(now);
+      for (const InputEvent& e : decoder.take()) {
+        ASSERT_TRUE(e.key.pasted) << ending.what;
+        ++keys;
+      }
+    }
+    // A field takes a few dozen characters: the rest of a megabyte is dropped, not queued as keys.
+    EXPECT_EQ(keys, 100u) << ending.what;
+    decoder.feed(ending.bytes, now);
+    EXPECT_TRUE(decoder.take().empty());
+    now += ending.pauseMs;
+    decoder.tick(now - 1);
+    decoder.feed("", now - 1);
+    if (ending.pauseMs > 0) {
+      // Still in the paste until the pause has lasted its time.
+      EXPECT_TRUE(decoder.deadline());
+      decoder.tick(now);
+    }
+    EXPECT_FALSE(decoder.deadline()) << ending.what;
+    decoder.feed("x\x1B[A", now);
+    EXPECT_EQ(describe(decoder.take()), (Events{typed('x'), extended(scan::kUp)})) << ending.what;
+  }
+}
+
+TEST(InputDecoder, APasteWaitsForItsEndWhileBytesKeepComing) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35, .pasteIdleMs = 1000});
+  decoder.feed(kPasteStart + "a", 0);
+  EXPECT_EQ(decoder.deadline(), 1000u);
+  decoder.feed("\x1B[20", 900);  // an end marker cut short: no Esc timeout inside a paste
+  EXPECT_EQ(decoder.deadline(), 1900u);
+  decoder.tick(1899);
+  decoder.feed("1~b", 1899);
+  EXPECT_EQ(describe(decoder.take()), (Events{pasted('a'), typed('b')}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -474,6 +475,140 @@ TEST(RendererTest, OnTheLinuxConsoleADarkForegroundAfterABrightOneShowsDark) {
         ASSERT_EQ(shown.foreground, cgaToAnsi(cell.attribute & 0x0F)) << "step " << step << " at " << c << "," << r;
       }
     }
+  }
+}
+
+// The DAC scaled towards black, as a fade step leaves it (step 0 is the full palette, 24 black).
+DacRegisters fadeStep(int step) {
+  DacRegisters dac = kVga;
+  for (auto& v : dac) v = static_cast<std::uint8_t>(v * (24 - step) / 24);
+  return dac;
+}
+
+Renderer::Options withPalette() {
+  Renderer::Options options;
+  options.abilities.palette = true;
+  return options;
+}
+
+// The OSC 4 sequence that sets an ANSI index to the colour text colour c shows through the DAC.
+std::string paletteSet(int index, const DacRegisters& dac, int c) {
+  const Rgb rgb = colourRgb(dac, c);
+  char text[64];
+  std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", index, rgb.red, rgb.green, rgb.blue);
+  return text;
+}
+
+// Cuts the OSC sequences out of a frame's bytes; the rest is left in rest.
+std::vector<std::string> oscs(std::string_view out, std::string* rest = nullptr) {
+  std::vector<std::string> found;
+  std::string left;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out.substr(i, 2) == "\x1b]") {
+      const std::size_t end = out.find("\x1b\\", i);
+      found.emplace_back(out.substr(i, end + 2 - i));
+      i = end + 2;
+    } else {
+      left += out[i++];
+    }
+  }
+  if (rest) *rest = left;
+  return found;
+}
+
+TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
+  for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256}) {
+    Renderer renderer(mode, {}, withPalette());
+    ASSERT_TRUE(renderer.programsPalette());
+    // Green on light grey and black blanks: three text colours, three indices.
+    Frame f = filled(0xB1, 0x72);
+    for (int c = 1; c <= 80; ++c) f.at(c, 25) = {0x20, 0x0E};
+    std::string rest;
+    const std::vector<std::string> first = oscs(renderer.render(f, kVga), &rest);
+    EXPECT_EQ(first,
+              (std::vector<std::string>{paletteSet(0, kVga, 0), paletteSet(2, kVga, 2), paletteSet(7, kVga, 7)}));
+    // The cells name the indices with the short codes (green is ANSI 2, light grey 7).
+    EXPECT_NE(rest.find("\x1b[32;47m"), std::string::npos);
+
+    for (int step = 1; step <= 24; ++step) {
+      const DacRegisters dac = fadeStep(step);
+      const std::string out = renderer.render(f, dac);
+      std::vector<std::string> expected;
+      // Black stays black: only the colours that change are programmed.
+      for (const auto& [index, c] : {std::pair{2, 2}, std::pair{7, 7}}) expected.push_back(paletteSet(index, dac, c));
+      EXPECT_EQ(oscs(out, &rest), expected) << "step " << step;
+      EXPECT_EQ(rest, std::string(kBegin) + std::string(kEnd)) << "step " << step << ": no cell is repainted";
+      EXPECT_LT(out.size(), 100u);
+    }
+    // A register no used colour goes through, and the same DAC again: nothing to send.
+    DacRegisters other = fadeStep(24);
+    other[3 * 63] = 63;
+    EXPECT_EQ(renderer.render(f, other), "");
+    // A colour the screen starts to use is programmed as it appears.
+    f.at(5, 5) = {'x', 0x7C};
+    EXPECT_EQ(oscs(renderer.render(f, other)), (std::vector<std::string>{paletteSet(9, other, 12)}));
+    // After a suspend (the session gives the palette back) every colour in use is programmed again.
+    renderer.invalidate();
+    EXPECT_EQ(oscs(renderer.render(f, other)).size(), 4u);
+  }
+}
+
+TEST(RendererTest, InTruecolorOrWithoutThePaletteAFadeStepRepaints) {
+  struct Case {
+    ColourMode mode;
+    bool palette;
+  };
+  for (const Case c :
+       {Case{ColourMode::truecolor, true}, Case{ColourMode::truecolor, false}, Case{ColourMode::palette256, false}}) {
+    Renderer::Options options;
+    options.abilities.palette = c.palette;
+    Renderer renderer(c.mode, {}, options);
+    EXPECT_FALSE(renderer.programsPalette());
+    EXPECT_EQ(renderer.paletteGiveBack(), "");
+    const Frame f = filled(0xB1, 0x72);
+    renderer.render(f, kVga);
+    const std::string out = renderer.render(f, fadeStep(12));
+    EXPECT_TRUE(oscs(out).empty());
+    EXPECT_EQ(parse(out).text, repeated(glyph(0xB1), kScreenCells));
+  }
+}
+
+TEST(RendererTest, ThePaletteGiveBackResetsEveryIndexItMaySet) {
+  EXPECT_EQ(Renderer(ColourMode::palette256, {}, withPalette()).paletteGiveBack(),
+            "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\");
+  EXPECT_EQ(Renderer(ColourMode::ansi16, {}, withPalette()).paletteGiveBack(),
+            "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\");
+}
+
+TEST(RendererTest, WhereTheTerminalRepeatsARunOfOneGlyphIsSentWithRep) {
+  struct Case {
+    const char* what;
+    std::uint8_t character;
+    int count;
+    bool repeat;
+    std::string expected;  // the text and sequences that paint the run
+  };
+  const std::string shade = glyph(0xB1);
+  const std::vector<Case> cases{
+      {"ASCII five times: as long", 'x', 5, true, "xxxxx"},
+      {"ASCII six times", 'x', 6, true, "x\x1b[5b"},
+      {"a box glyph twice: as long", 0xB1, 2, true, repeated(shade, 2)},
+      {"a box glyph three times", 0xB1, 3, true, shade + "\x1b[2b"},
+      {"a whole row", 0xB1, 80, true, shade + "\x1b[79b"},
+      {"no REP where the terminal was not seen to do it", 0xB1, 80, false, repeated(shade, 80)},
+  };
+  for (const Case& c : cases) {
+    Renderer::Options options;
+    options.abilities.repeat = c.repeat;
+    Renderer renderer(ColourMode::ansi16, {}, options);
+    Frame f = filled('.', 0x07);
+    renderer.render(f, kVga);
+    for (int column = 1; column <= c.count; ++column) f.at(column, 10).character = c.character;
+    // The cell after the run is written too, so the cursor must stand right after the repeated glyphs.
+    if (c.count < 80) f.at(c.count + 1, 10).character = 'z';
+    const std::string after = c.count < 80 ? "z" : "";
+    EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[10H" + c.expected + after + std::string(kEnd))
+        << c.what;
   }
 }
 

@@ -15,9 +15,8 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr int kPaletteColours = 16;
-// The REP test: a glyph at column 1 and REP 2 leave the cursor at column 4 where REP works, at 2 where it is ignored.
+// The REP test: a glyph and REP 2 move the cursor three columns where REP works, one where it is ignored.
 constexpr int kRepeats = 2;
-constexpr int kColumnAfterRepeat = 2 + kRepeats;
 // An answer longer than this is none of ours (the longest, rgb:rrrr/gggg/bbbb for index 15, is 30 bytes).
 constexpr std::size_t kMaxAnswerBytes = 256;
 // Reading stops here even before the answers end: what a paste leaves waits in the terminal for the decoder.
@@ -93,19 +92,26 @@ bool writeRequest(int outFd, std::string_view bytes, SteadyClock::time_point dea
 }  // namespace
 
 std::string probeRequest() {
-  std::string out;
-  // The REP test, out of sight: saved cursor, one row down (CUD stops at the bottom, so the report never shows
-  // row 1, where CSI 1;m R would be a modified F3), drawn and blanked again inside one synchronized update.
-  out +=
-      "\x1b[?2026h\x1b"
-      "7\x1b[B\r";
+  // The REP test, where the shell's next output would go, out of sight: inside one synchronized update, with
+  // autowrap off (so nothing can wrap or scroll), one row down (CUD stops at the bottom, so no report says row 1,
+  // where CSI 1;m R would be a modified F3), a cursor report, the glyph and REP, a report, and the cells drawn
+  // blanked again from the saved cursor.
+  constexpr std::string_view kSave = "\x1b\x37";
+  constexpr std::string_view kRestore = "\x1b\x38";
+  constexpr std::string_view kDown = "\x1b[B";
+  constexpr std::string_view kReport = "\x1b[6n";
+  std::string out = "\x1b[?2026h\x1b[?7l";
+  out += kSave;
+  out += kDown;
+  out += kReport;
   out += 'x';
   out += "\x1b[" + std::to_string(kRepeats) + 'b';
-  out += "\x1b[6n";
-  out += '\r' + std::string(1 + kRepeats, ' ');
-  out +=
-      "\x1b"
-      "8\x1b[?2026l";
+  out += kReport;
+  out += kRestore;
+  out += kDown;
+  out += std::string(1 + kRepeats, ' ');
+  out += kRestore;
+  out += "\x1b[?7h\x1b[?2026l";
   for (int i = 0; i < kPaletteColours; ++i) out += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   // Device attributes: every terminal answers it, after the queries before it.
   out += "\x1b[c";
@@ -152,14 +158,13 @@ long ProbeAnswers::parseAnswer(std::string_view bytes) {
       complete_ = true;
       return length;
     }
-    if (final == 'R' && !cursorReported_) {
+    if (final == 'R' && cursorReports_ < kCursorReports) {
       const std::size_t semicolon = parameters.find(';');
       int row = 0;
       int column = 0;
       if (semicolon != std::string_view::npos && parseNumber(parameters.substr(0, semicolon), row) &&
           parseNumber(parameters.substr(semicolon + 1), column) && row != 1) {
-        cursorReported_ = true;
-        cursorColumn_ = column;
+        cursorColumns_[static_cast<std::size_t>(cursorReports_++)] = column;
         return length;
       }
     }
@@ -202,7 +207,7 @@ TerminalAbilities ProbeAnswers::abilities() const {
   abilities.palette = true;
   for (bool answered : answered_) abilities.palette = abilities.palette && answered;
   if (abilities.palette) abilities.userPalette = colours_;
-  abilities.repeat = cursorReported_ && cursorColumn_ == kColumnAfterRepeat;
+  abilities.repeat = cursorReports_ == kCursorReports && cursorColumns_[1] - cursorColumns_[0] == 1 + kRepeats;
   return abilities;
 }
 

@@ -22,8 +22,8 @@ struct TerminalAbilities {
 // leftover receives the bytes that were no answer, in order (keys typed meanwhile), for the input decoder.
 TerminalAbilities probeTerminal(int inFd, int outFd, std::string& leftover, int timeoutMs = 100);
 
-// The bytes the probe writes. It draws its REP test one row below the cursor (on the cursor's row at the bottom),
-// at the left edge, and blanks it again at once; the cursor comes back to where it was.
+// The bytes the probe writes. Its REP test draws one row below the cursor (on the cursor's row at the bottom),
+// where the shell would write next, and blanks it again at once; the cursor comes back to where it was.
 std::string probeRequest();
 
 // Reads the answers to probeRequest() out of what the terminal sent. Pure: probeTerminal feeds it what it reads.
@@ -44,8 +44,9 @@ class ProbeAnswers {
   std::string pending_;  // bytes not yet known to be an answer or not
   std::string leftover_;
   bool complete_ = false;
-  bool cursorReported_ = false;
-  int cursorColumn_ = 0;
+  static constexpr int kCursorReports = 2;  // before and after the REP test
+  int cursorReports_ = 0;
+  std::array<int, kCursorReports> cursorColumns_{};
   std::array<bool, 16> answered_{};
   std::array<Rgb, 16> colours_{};
 };

@@ -54,8 +54,8 @@ std::string paletteAnswers(int first, int last, int digits = 4, std::string_view
 }
 std::string paletteAnswers(int count) { return paletteAnswers(0, count - 1); }
 
-const std::string kRepeated = "\x1b[7;4R";  // the cursor four columns on: REP was done
-const std::string kIgnored = "\x1b[7;2R";   // one column on: the glyph alone
+const std::string kRepeated = "\x1b[7;5R\x1b[7;8R";  // the cursor three columns on: REP was done
+const std::string kIgnored = "\x1b[7;5R\x1b[7;6R";   // one column on: the glyph alone
 const std::string kAttributes = "\x1b[?62;22c";
 
 TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
@@ -71,12 +71,13 @@ TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
       {"two hex digits and BEL", kRepeated + paletteAnswers(0, 15, 2, "\a") + kAttributes, true, true, ""},
       {"no palette, no REP", kIgnored + kAttributes, false, false, ""},
       {"no cursor report", paletteAnswers(16) + kAttributes, true, false, ""},
+      {"REP at the right margin", "\x1b[7;79R\x1b[7;80R" + kAttributes, false, false, ""},
       {"a palette colour short", kRepeated + paletteAnswers(15) + kAttributes, false, true, ""},
       {"keys typed among the answers",
        "a\x1b[A" + kRepeated + "\x1b" + paletteAnswers(0, 7) + "\x1b[1;2R\x1bx" + paletteAnswers(8, 15) + "\xc3\xa9" +
            kAttributes + "z\x1b[B",
        true, true, "a\x1b[A\x1b\x1b[1;2R\x1bx\xc3\xa9z\x1b[B"},
-      {"a modified F3 is no cursor report", "\x1b[1;4R" + kAttributes, false, false, "\x1b[1;4R"},
+      {"a modified F3 is no cursor report", "\x1b[7;5R\x1b[1;4R\x1b[7;8R" + kAttributes, false, true, "\x1b[1;4R"},
       // No key comes as a string: what is not an answer of ours is dropped.
       {"answers to something else", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]4;99;rgb:00/00/00\x07" + kAttributes, false,
        false, ""},

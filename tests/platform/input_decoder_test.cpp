@@ -363,8 +363,13 @@ TEST(InputDecoder, DecodesTheSameWhenBytesArriveOneByOne) {
 }
 
 TEST(InputDecoder, DecodesTheSameWhenASequenceArrivesInTwoPieces) {
-  const std::string sequences[] = {"\x1B[15;5~", "\x1B[<32;12;7M",  "\x1BOP",
-                                   "\x1B[[A",    "\x1B]0;t\x1B\\x", "\xE2\x96\x91"};
+  const std::string sequences[] = {"\x1B[15;5~",
+                                   "\x1B[<32;12;7M",
+                                   "\x1BOP",
+                                   "\x1B[[A",
+                                   "\x1B]0;t\x1B\\x",
+                                   "\xE2\x96\x91",
+                                   kPasteStart + "a\r\n\xC3\xA9\x1B[20x" + kPasteEnd + "b"};
   for (const std::string& whole : sequences) {
     InputDecoder reference;
     reference.feed(whole, 0);

@@ -26,7 +26,7 @@ struct Text {
 
 // The title window's texts at their screen positions.
 std::vector<Text> titleTexts() {
-  const int copyrightColumn = 20 + 1 + (40 - static_cast<int>(kCopyrightLine.size())) / 2;
+  const int copyrightColumn = 20 + 1 + (40 - static_cast<int>(std::string_view(kCopyrightLine).size())) / 2;
   return {
       {37, 6, 0x0E, "Quindle"},
       {22, 7, 0x0F, "Greyhollow's Lottery Number Generator"},

@@ -33,7 +33,7 @@ std::unique_ptr<ui::PullDownMenu> buildMenu(ui::Kit& kit) {
     lines.dispose();
     return menu;
   } catch (const std::bad_alloc&) {
-    throw ui::KitError("totMENU error: Not enough memory to create menu");
+    throw ui::KitError(ui::kMenuShortage);
   }
 }
 

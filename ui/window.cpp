@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/kit_error.h"
+
 namespace quindle::ui {
 
 namespace {
@@ -124,7 +126,7 @@ void Window::uncover() {
 void Window::drawWindow() {
   if (drawn_) disposeWindow();
   previousArea_ = kit_.screen().area();
-  cover();
+  orKitError(kWindowShortage, [this] { cover(); });
   drawn_ = true;
   kit_.screen().setArea(interior());
 }
@@ -146,12 +148,12 @@ void Window::moveTo(int left, int top) {
   if (dx == 0 && dy == 0) return;
 
   const Area inside = interior();
-  const std::vector<Cell> contents = screen.save(inside);
+  const std::vector<Cell> contents = orKitError(kWindowShortage, [&] { return screen.save(inside); });
   platform::Cursor& cursor = screen.cursor();
   const bool cursorInside = contains(inside, cursor.column, cursor.row);
   uncover();
   frame_ = {frame_.left + dx, frame_.top + dy, frame_.right + dx, frame_.bottom + dy};
-  cover();
+  orKitError(kWindowShortage, [this] { cover(); });
   screen.restore(interior(), contents);
   screen.setArea(interior());
   if (cursorInside) {

@@ -61,7 +61,11 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
 
 TerminalMachine::Opened TerminalMachine::open(Options options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return {nullptr, "standard input and output must be a terminal"};
-  return {std::make_unique<TerminalMachine>(Key{}, STDIN_FILENO, STDOUT_FILENO, std::move(options)), {}};
+  try {
+    return {std::make_unique<TerminalMachine>(Key{}, STDIN_FILENO, STDOUT_FILENO, std::move(options)), {}};
+  } catch (const TerminalSession::StartFailure& failure) {
+    return {nullptr, failure.what()};
+  }
 }
 
 TerminalMachine::TerminalMachine(Key, int inFd, int outFd, Options options)

@@ -248,21 +248,20 @@ void TerminalSession::OwnedFd::close() {
 }
 
 TerminalSession::Started TerminalSession::start(int inFd, int outFd) {
-  try {
-    return {std::make_unique<TerminalSession>(inFd, outFd), {}};
-  } catch (const StartFailure& failure) {
-    return {nullptr, failure.what()};
-  }
+  if (gSession != nullptr) return {nullptr, "the terminal is already held"};
+  auto session = std::make_unique<TerminalSession>(Key{}, inFd, outFd);
+  std::string error = session->takeOver();
+  if (!error.empty()) return {nullptr, std::move(error)};
+  return {std::move(session), {}};
 }
 
-TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+std::string TerminalSession::takeOver() {
   // Everything that can fail comes first, so that a refusal leaves the terminal and the process as they were.
-  if (gSession != nullptr) throw StartFailure("the terminal is already held");
   if (tcgetattr(inFd_, &saved_) != 0)
-    throw StartFailure(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
+    return std::string("cannot read the terminal's settings: ") + std::strerror(errno);
   int ends[2] = {-1, -1};
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw StartFailure(std::string("cannot make the signal pipe: ") + std::strerror(errno));
+    return std::string("cannot make the signal pipe: ") + std::strerror(errno);
   signalRead_.fd = ends[0];
   signalWrite_.fd = ends[1];
   const std::vector<int> ending = endingSignals();
@@ -274,8 +273,9 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
   stack.ss_sp = signalStack_.get();
   stack.ss_size = stackSize;
   if (sigaltstack(&stack, &previousSignalStack_) != 0)
-    throw StartFailure(std::string("cannot set up the signal stack: ") + std::strerror(errno));
+    return std::string("cannot set up the signal stack: ") + std::strerror(errno);
   signalStackSet_ = true;
+  held_ = true;
 
   raw_ = rawMode(saved_);
   writer_.fd = reopenWithoutBlocking(outFd_);
@@ -296,6 +296,7 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
   (void)registered;
   installHandlers(ending);
   takeTerminal();
+  return {};
 }
 
 void TerminalSession::installHandlers(const std::vector<int>& ending) {
@@ -426,7 +427,8 @@ bool TerminalSession::jobControl() {
 }
 
 void TerminalSession::suspend() {
-  if (restored_ || !jobControl()) return;
+  // A request to end that is already in is acted on first: no stop with it pending.
+  if (restored_ || !held_ || g.terminate.load() != 0 || !jobControl()) return;
   const bool wasFullScreen = fullScreen_;
   giveBackTerminal();
   // Stop for real, by the default action; execution goes on here when continued.
@@ -445,7 +447,7 @@ void TerminalSession::suspend() {
 }
 
 void TerminalSession::resume() {
-  if (restored_) return;
+  if (restored_ || !held_) return;
   termios now{};
   // Settings as we left them: nobody had the terminal, and the modes are as we left them too.
   if (tcgetattr(inFd_, &now) == 0 && sameSettings(now, raw_)) return;
@@ -478,7 +480,7 @@ void TerminalSession::endBy(int signal) {
 }
 
 void TerminalSession::restore() {
-  if (restored_) return;
+  if (restored_ || !held_) return;
   restored_ = true;
   restoring_ = true;
   giveBackTerminal();

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,20 +28,20 @@ struct SignalRequests {
 
 class TerminalSession {
  public:
-  // Why a session could not start, in one line (the terminal's settings unreadable, no signal pipe, ...).
-  class StartFailure : public std::runtime_error {
-   public:
-    using std::runtime_error::runtime_error;
-  };
   struct Started {
     std::unique_ptr<TerminalSession> session;
-    std::string error;  // why there is no session
+    std::string error;  // why there is no session, in one line (settings unreadable, no signal pipe, ...)
   };
-  // Takes over the terminal, or says why it cannot, having touched nothing.
+  // Takes over the terminal, or says why it cannot, having touched nothing. inFd and outFd should be terminals;
+  // only one session holds them at a time.
   static Started start(int inFd, int outFd);
 
-  // The same, throwing StartFailure. inFd and outFd should be terminals; only one session holds them at a time.
-  TerminalSession(int inFd, int outFd);
+  // Only start() can make the key, so only start() makes a session.
+  class Key {
+    friend class TerminalSession;
+    Key() = default;
+  };
+  TerminalSession(Key, int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
   ~TerminalSession() { restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -95,6 +94,8 @@ class TerminalSession {
     void close();
   };
 
+  // The set-up; an empty string when it is done, else why it could not be, with nothing changed.
+  std::string takeOver();
   void giveBackSettings();
   void takeTerminal();
   void giveBackTerminal();
@@ -114,6 +115,7 @@ class TerminalSession {
   termios raw_{};
   std::unique_ptr<std::byte[]> signalStack_;
   std::string giveBack_;
+  bool held_ = false;
   bool fullScreen_ = false;
   bool restoring_ = false;
   bool restored_ = false;

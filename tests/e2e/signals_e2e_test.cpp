@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd, ::testing::ValuesIn(endingSignals()
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The real-time signals between the first and the last, one run each: some seconds, hence the label `long`.
-TEST_F(SessionRun, EveryRealTimeSignalEndsItLong) {
+using SessionRunLong = SessionRun;
+TEST_F(SessionRunLong, EveryRealTimeSignalEndsIt) {
   for (int signal = SIGRTMIN + 1; signal < SIGRTMAX; ++signal) {
     SCOPED_TRACE("SIGRTMIN+" + std::to_string(signal - SIGRTMIN));
     PtyHarness h(program());

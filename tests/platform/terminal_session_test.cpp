@@ -274,12 +274,22 @@ TEST(TerminalSessionTest, TakesEverySignalOnce) {
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTracing);
     takeAfterEachStop();
   }
+  // A failed assertion below leaves no traced child behind.
+  struct Reaper {
+    pid_t pid;
+    int master;
+    ~Reaper() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      close(master);
+    }
+  } reaper{child, master};
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoTracing) {
-    close(master);
-    GTEST_SKIP() << "ptrace is not allowed here";
-  }
+  if (WIFEXITED(status)) reaper.pid = 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoTracing) GTEST_SKIP() << "ptrace is not allowed here";
   ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP);
   int lost = 0;
   int sent = 0;
@@ -302,7 +312,7 @@ TEST(TerminalSessionTest, TakesEverySignalOnce) {
   ASSERT_EQ(ptrace(PTRACE_POKEDATA, child, const_cast<long*>(&gSweepDone), reinterpret_cast<void*>(1L)), 0);
   ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, nullptr), 0);
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(master);
+  reaper.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_GT(sent, 10);
   EXPECT_EQ(lost, 0) << "SIGTERMs lost of " << sent << " sent, one at each instruction";

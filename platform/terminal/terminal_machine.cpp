@@ -61,14 +61,16 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
 
 TerminalMachine::Opened TerminalMachine::open(Options options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return {nullptr, "standard input and output must be a terminal"};
-  return {std::make_unique<TerminalMachine>(Key{}, STDIN_FILENO, STDOUT_FILENO, std::move(options)), {}};
+  TerminalSession::Started started = TerminalSession::start(STDIN_FILENO, STDOUT_FILENO);
+  if (!started.session) return {nullptr, std::move(started.error)};
+  return {std::make_unique<TerminalMachine>(Key{}, std::move(started.session), STDIN_FILENO, std::move(options)), {}};
 }
 
-TerminalMachine::TerminalMachine(Key, int inFd, int outFd, Options options)
+TerminalMachine::TerminalMachine(Key, std::unique_ptr<TerminalSession> session, int inFd, Options options)
     : inFd_(inFd),
       speaker_(options.speaker ? std::move(options.speaker) : std::make_unique<SilentSpeaker>()),
-      session_(inFd, outFd),
-      renderer_(options.colourMode, session_.size()),
+      session_(std::move(session)),
+      renderer_(options.colourMode, session_->size()),
       decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}),
       dac_(vgaDefaultDac()),
       start_(SteadyClock::now()),
@@ -82,7 +84,7 @@ TerminalMachine::TerminalMachine(Key, int inFd, int outFd, Options options)
 
 TerminalMachine::~TerminalMachine() {
   speaker_->off();
-  session_.restore();
+  session_->restore();
 }
 
 // ---- clock
@@ -169,8 +171,8 @@ void TerminalMachine::pollOnce(std::optional<SteadyClock::time_point> until, boo
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timeout = {static_cast<std::time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
   }
-  pollfd fds[2] = {{inFd_, POLLIN, 0}, {session_.signalFd(), POLLIN, 0}};
-  const int ready = ppoll(fds, session_.signalFd() >= 0 ? 2 : 1, wait && !wake ? nullptr : &timeout, nullptr);
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {session_->signalFd(), POLLIN, 0}};
+  const int ready = ppoll(fds, session_->signalFd() >= 0 ? 2 : 1, wait && !wake ? nullptr : &timeout, nullptr);
   if (ready <= 0) return;  // timed out, or a signal: its flag is looked at next
   if (fds[0].revents & POLLIN) {
     char buffer[4096];
@@ -184,25 +186,25 @@ void TerminalMachine::pollOnce(std::optional<SteadyClock::time_point> until, boo
     return;
   }
   // The terminal has gone away: end as a hang-up does.
-  session_.terminate(SIGHUP);
+  session_->terminate(SIGHUP);
 }
 
 void TerminalMachine::actOnSignals() {
-  const SignalRequests requests = session_.takeSignals();
+  const SignalRequests requests = session_->takeSignals();
   if (requests.terminate) {
     speaker_->off();
-    session_.terminate(requests.terminate);
+    session_->terminate(requests.terminate);
   }
   if (requests.suspend) {
     speaker_->off();
-    session_.suspend();
+    session_->suspend();
   } else if (requests.resumed) {
-    session_.resume();
+    session_->resume();
   }
   if (requests.resized || requests.suspend || requests.resumed) {
-    renderer_.resize(session_.size());
+    renderer_.resize(session_->size());
     decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-    if (!consoleMode_) session_.write(renderer_.render(frame_, dac_));
+    if (!consoleMode_) session_->write(renderer_.render(frame_, dac_));
   }
 }
 
@@ -212,18 +214,18 @@ void TerminalMachine::present() {
   if (consoleMode_) {
     if (frame_ == consoleFrame_ && dac_ == consoleDac_) return;
     consoleMode_ = false;
-    session_.enterFullScreen();
+    session_->enterFullScreen();
     renderer_.invalidate();
   }
   const std::string bytes = renderer_.render(frame_, dac_);
-  if (!bytes.empty()) session_.write(bytes);
+  if (!bytes.empty()) session_->write(bytes);
 }
 
 // ---- console
 
 void TerminalMachine::useConsole() {
   if (!consoleMode_) {
-    session_.leaveFullScreen();
+    session_->leaveFullScreen();
     consoleMode_ = true;
   }
   consoleFrame_ = frame_;
@@ -240,18 +242,18 @@ std::string TerminalMachine::consoleColours(std::uint8_t attribute) const {
 
 void TerminalMachine::clear(std::uint8_t attribute) {
   useConsole();
-  session_.write(consoleColours(attribute) + "\x1b[2J\x1b[H");
+  session_->write(consoleColours(attribute) + "\x1b[2J\x1b[H");
 }
 
 void TerminalMachine::writeLine(std::string_view text, std::uint8_t attribute) {
   useConsole();
   // Output processing is off in raw mode: the line ends with CR LF of its own.
-  session_.write(consoleColours(attribute) + cp437ToUtf8(text) + "\r\n");
+  session_->write(consoleColours(attribute) + cp437ToUtf8(text) + "\r\n");
 }
 
 void TerminalMachine::showCursor() {
   useConsole();
-  session_.write("\x1b[?25h");
+  session_->write("\x1b[?25h");
 }
 
 }  // namespace quindle::platform::terminal

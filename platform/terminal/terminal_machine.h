@@ -40,7 +40,7 @@ class TerminalMachine final : public Clock, public Input, public Display, public
     friend class TerminalMachine;
     Key() = default;
   };
-  TerminalMachine(Key, int inFd, int outFd, Options options);
+  TerminalMachine(Key, std::unique_ptr<TerminalSession> session, int inFd, Options options);
   // Gives the terminal back as it was found.
   ~TerminalMachine() override;
   TerminalMachine(const TerminalMachine&) = delete;
@@ -88,7 +88,7 @@ class TerminalMachine final : public Clock, public Input, public Display, public
 
   int inFd_;
   std::unique_ptr<Speaker> speaker_;
-  TerminalSession session_;
+  std::unique_ptr<TerminalSession> session_;
   Renderer renderer_;
   InputDecoder decoder_;
   KeyBuffer keys_;

@@ -76,9 +76,9 @@ void quietErrors(const char*, int, const char*, int, const char*, ...) {}
 
 class Player {
  public:
-  Player(const AlsaLibrary& alsa, snd_pcm_t* pcm, std::int64_t period)
-      : alsa_(alsa), pcm_(pcm), period_(period), clock_(static_cast<std::uint64_t>(period)),
-        block_(static_cast<std::size_t>(period)) {}
+  Player(const AlsaLibrary& alsa, snd_pcm_t* pcm, std::int64_t buffer, std::int64_t period)
+      : alsa_(alsa), pcm_(pcm), period_(period), bufferUs_(static_cast<double>(buffer) * 1e6 / kSampleRate),
+        clock_(static_cast<std::uint64_t>(period), static_cast<std::uint64_t>(buffer)), block_(static_cast<std::size_t>(period)) {}
 
   // Until the stop; false when the card fails for good.
   bool run(AlsaOutput::Shared& s) {
@@ -93,7 +93,7 @@ class Player {
         if (!startStream(s)) return false;
         silentFrames = 0;
       }
-      paceUntil(clock_.heardAtUs(written_ + period_) - static_cast<double>(clock_.latencyUs()), s);
+      paceUntil(clock_.heardAtUs(written_ + period_) - bufferUs_, s);
       fillBlock(s);
       if (!writeBlock(s)) return false;
       silentFrames = wave_.silent() && s.queue.empty() ? silentFrames + period_ : 0;
@@ -127,9 +127,9 @@ class Player {
     s.sleeping.store(false);
   }
 
-  // A card that takes frames faster than it plays them (ALSA's null and file devices) is held to the clock here:
-  // a block is rendered no sooner than every change that falls into it can have arrived. A real card has already
-  // held the thread in writeBlock by then.
+  // A card that takes frames faster than it plays them (ALSA's null and file devices) is held to the clock here,
+  // no more than its buffer ahead of what is heard, as a real card holds the thread in writeBlock: a block is
+  // rendered only once the changes that fall into it have come, even those a little late for their stamps.
   static void paceUntil(double atUs, const AlsaOutput::Shared& s) {
     for (;;) {
       const std::uint64_t now = monotonicUs();
@@ -187,7 +187,7 @@ class Player {
     draining_ = true;
     for (std::int64_t frames = 0; frames < kMostDrainFrames && !(wave_.silent() && s.queue.empty());
          frames += period_) {
-      paceUntil(clock_.heardAtUs(written_ + period_) - static_cast<double>(clock_.latencyUs()), s);
+      paceUntil(clock_.heardAtUs(written_ + period_) - bufferUs_, s);
       fillBlock(s);
       if (!writeBlock(s)) return;
     }
@@ -198,6 +198,7 @@ class Player {
   const AlsaLibrary& alsa_;
   snd_pcm_t* pcm_;
   const std::int64_t period_;
+  const double bufferUs_;
   FrameClock clock_;
   SquareWave wave_;
   std::vector<std::int16_t> block_;
@@ -228,7 +229,7 @@ void play(AlsaOutput::Shared& s) {
                      alsa->getParams(pcm, &buffer, &period) == 0 && period > 0 && period <= buffer;
   if (ready) {
     s.status.store(AlsaOutput::Status::open);
-    Player player(*alsa, pcm, static_cast<std::int64_t>(period));
+    Player player(*alsa, pcm, static_cast<std::int64_t>(buffer), static_cast<std::int64_t>(period));
     if (!player.run(s)) s.status.store(AlsaOutput::Status::unavailable);
   } else {
     s.status.store(AlsaOutput::Status::unavailable);

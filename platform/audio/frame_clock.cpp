@@ -19,7 +19,16 @@ constexpr double kMarginUs = 5'000.0;
 
 }  // namespace
 
-FrameClock::FrameClock(std::uint64_t blockFrames) : blockUs_(static_cast<double>(blockFrames) * kUsPerFrame) {}
+FrameClock::FrameClock(std::uint64_t blockFrames, std::uint64_t bufferFrames)
+    : blockUs_(static_cast<double>(blockFrames) * kUsPerFrame) {
+  lengthenLatency(static_cast<double>(bufferFrames) * kUsPerFrame + blockUs_ + kMarginUs);
+}
+
+void FrameClock::lengthenLatency(double neededUs) {
+  if (neededUs > static_cast<double>(latencyUs_)) {
+    latencyUs_ = std::min(kMaxLatencyUs, static_cast<std::uint64_t>(std::ceil(neededUs)));
+  }
+}
 
 void FrameClock::start(std::int64_t frame, std::uint64_t nowUs) {
   originUs_ = static_cast<double>(nowUs) - static_cast<double>(frame) * kUsPerFrame;
@@ -38,10 +47,7 @@ void FrameClock::measure(std::int64_t written, std::int64_t delayFrames, std::ui
   }
   lastMeasureUs_ = nowUs;
   // A change stamped now must fall after the frames written so far and the block about to be.
-  const double ahead = heardAtUs(written) - static_cast<double>(nowUs) + blockUs_ + kMarginUs;
-  if (ahead > static_cast<double>(latencyUs_)) {
-    latencyUs_ = std::min(kMaxLatencyUs, static_cast<std::uint64_t>(std::ceil(ahead)));
-  }
+  lengthenLatency(heardAtUs(written) - static_cast<double>(nowUs) + blockUs_ + kMarginUs);
 }
 
 std::int64_t FrameClock::frameAt(std::uint64_t atUs) const {

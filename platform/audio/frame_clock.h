@@ -14,7 +14,8 @@ class FrameClock {
   static constexpr std::uint64_t kMaxLatencyUs = 250'000;
 
   // blockFrames: frames rendered at a time (the card's period): a change must arrive before its whole block is.
-  explicit FrameClock(std::uint64_t blockFrames);
+  // bufferFrames: how far ahead of the sound the frames are written, at most.
+  FrameClock(std::uint64_t blockFrames, std::uint64_t bufferFrames);
 
   // The stream (re)starts: frame is heard at nowUs. The next measure() anchors the clock on the card.
   void start(std::int64_t frame, std::uint64_t nowUs);
@@ -29,6 +30,8 @@ class FrameClock {
   bool anchored() const { return anchored_; }
 
  private:
+  void lengthenLatency(double neededUs);
+
   double blockUs_;
   double originUs_ = 0.0;  // when frame 0 is heard
   std::uint64_t latencyUs_ = kMinLatencyUs;

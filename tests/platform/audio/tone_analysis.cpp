@@ -1,5 +1,7 @@
 #include "tests/platform/audio/tone_analysis.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,12 +9,23 @@
 #include <iterator>
 #include <numbers>
 
+#include "platform/audio/square_wave.h"
+
 namespace quindle::platform::audio {
 
 namespace {
 
-constexpr double kSampleRate = 48000.0;
 constexpr double kFullScale = 32767.0;
+constexpr int kFramesPerMs = kSampleRate / 1000;
+constexpr int kRamp = SquareWave::kRampFrames;
+
+template <typename Sample>
+std::span<const Sample> frames(const std::vector<Sample>& samples, int from, int to) {
+  from = std::clamp(from, 0, static_cast<int>(samples.size()));
+  to = std::clamp(to, from, static_cast<int>(samples.size()));
+  return std::span(samples).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
 
 std::uint32_t little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
   std::uint32_t value = 0;
@@ -120,5 +133,43 @@ WavFile readWav(const std::filesystem::path& path) {
 }
 
 std::vector<std::int16_t> readRaw(const std::filesystem::path& path) { return samplesOf(readBytes(path), 0); }
+
+
+// Each note is measured where it should be: its frequency from its zero crossings and, next to a rest, its edges
+// where its ramp passes half its level (half a ramp after its change), read with the DC blocker undone so that
+// the level is flat. 12 ms notes are 576 frames.
+void expectNotes(const std::vector<std::int16_t>& samples, const std::vector<Note>& notes, int firstFrame) {
+  constexpr int kEdgeTolerance = 3;
+  const std::vector<double> flat = beforeDcBlocker(samples, SquareWave::kDcCutoffHertz);
+  int start = firstFrame;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Note& note = notes[i];
+    const int end = start + note.ms * kFramesPerMs;
+    SCOPED_TRACE("note " + std::to_string(i) + " of " + std::to_string(note.hertz) + " Hz from frame " +
+                 std::to_string(start));
+    if (note.hertz == 0) {
+      EXPECT_LT(peakOf(frames(samples, start + 2 * kRamp, end)), 32767 / 30) << "a rest";
+    } else {
+      const auto measured = measuredHertz(frames(samples, start + kRamp, end));
+      ASSERT_TRUE(measured.has_value());
+      EXPECT_NEAR(*measured, note.hertz, note.hertz * 0.005);
+      double level = 0.0;
+      for (const double x : frames(flat, start + kRamp, end)) level = std::max(level, std::abs(x));
+      if (i == 0 || notes[i - 1].hertz == 0) {
+        const int from = std::max(0, start - kRamp);
+        const auto onset = firstReaching(frames(flat, from, start + 2 * kRamp), level / 2);
+        ASSERT_TRUE(onset.has_value());
+        EXPECT_NEAR(from + static_cast<int>(*onset) - start, kRamp / 2, kEdgeTolerance) << "onset after the start";
+      }
+      if (i + 1 == notes.size() || notes[i + 1].hertz == 0) {
+        const int from = end - kRamp;
+        const auto release = lastReaching(frames(flat, from, end + 2 * kRamp), level / 2);
+        ASSERT_TRUE(release.has_value());
+        EXPECT_NEAR(from + static_cast<int>(*release) - end, kRamp / 2, kEdgeTolerance) << "release after the end";
+      }
+    }
+    start = end;
+  }
+}
 
 }  // namespace quindle::platform::audio

@@ -11,6 +11,15 @@
 
 namespace quindle::platform::audio {
 
+struct Note {
+  std::uint16_t hertz;  // 0: a rest
+  int ms;
+};
+
+// Checks (with gtest) that the notes sound one after the other from firstFrame on: each tone at its frequency,
+// the edges next to rests where the ramps put them, the rests quiet.
+void expectNotes(const std::vector<std::int16_t>& samples, const std::vector<Note>& notes, int firstFrame = 0);
+
 // The frequency of a square-ish wave from the spacing of its zero crossings (interpolated between frames);
 // nullopt where fewer than three crossings fall in the samples.
 std::optional<double> measuredHertz(std::span<const std::int16_t> samples);

@@ -27,6 +27,9 @@ namespace {
 
 // A card that has not let the thread go by then is left to it: the program's end never hangs on a sound card.
 constexpr auto kJoinWait = std::chrono::seconds(1);
+// The card opens once the program has shown its first screen: loading ALSA and its configuration would compete
+// with the start-up. The changes made meanwhile wait in the queue and are heard a little late, not lost.
+constexpr auto kOpenDelay = std::chrono::milliseconds(100);
 
 #if QUINDLE_HAVE_ALSA
 constexpr bool kBuiltWithAlsa = true;
@@ -55,6 +58,7 @@ struct AlsaOutput::Shared {
   std::atomic<bool> streaming{false};
 
   std::mutex mutex;
+  std::condition_variable stopping;  // the stop, for the wait before the card opens
   std::condition_variable ended;
   bool finished = false;
 };
@@ -106,7 +110,9 @@ class Player {
  private:
   bool startStream(AlsaOutput::Shared& s) {
     if (alsa_.prepare(pcm_) < 0) return false;
-    clock_.start(written_, monotonicUs());
+    const std::uint64_t now = monotonicUs();
+    clock_.start(written_, now);
+    if (const SpeakerChange* first = s.queue.front()) clock_.catchUp(first->atUs, now);
     streaming_ = true;
     s.streaming.store(true);
     return true;
@@ -209,6 +215,10 @@ class Player {
 
 // Opens the card and plays on it until the stop; the status says whether it opened.
 void play(AlsaOutput::Shared& s) {
+  {
+    std::unique_lock lock(s.mutex);
+    if (s.stopping.wait_for(lock, kOpenDelay, [&] { return s.stop.load(); })) return;
+  }
   const AlsaLibrary* alsa = AlsaLibrary::get();
   if (alsa == nullptr) {
     s.status.store(AlsaOutput::Status::unavailable);
@@ -276,9 +286,10 @@ AlsaOutput::AlsaOutput(Options options) : shared_(std::make_shared<Shared>(std::
 
 AlsaOutput::~AlsaOutput() {
   if (!thread_.joinable()) return;
-  shared_->stop.store(true);
-  shared_->wakeThread();
   std::unique_lock lock(shared_->mutex);
+  shared_->stop.store(true);
+  shared_->stopping.notify_all();
+  shared_->wakeThread();
   const bool finished = shared_->ended.wait_for(lock, kJoinWait, [this] { return shared_->finished; });
   lock.unlock();
   if (finished) {

@@ -16,6 +16,7 @@ constexpr double kSmoothing = 1.0 / 32.0;
 constexpr double kMaxSlew = 1e-3;
 // Room between the end of the frames a change could still fall into and when they are heard.
 constexpr double kMarginUs = 5'000.0;
+constexpr std::uint64_t kMostCatchUpUs = 250'000;
 
 }  // namespace
 
@@ -34,6 +35,14 @@ void FrameClock::start(std::int64_t frame, std::uint64_t nowUs) {
   originUs_ = static_cast<double>(nowUs) - static_cast<double>(frame) * kUsPerFrame;
   lastMeasureUs_ = nowUs;
   anchored_ = false;
+  lateUs_ = 0;
+}
+
+void FrameClock::catchUp(std::uint64_t firstUs, std::uint64_t nowUs) {
+  // Heard one block from now: the frames written at the start come first.
+  const std::uint64_t wantedUs = nowUs + static_cast<std::uint64_t>(blockUs_);
+  const std::uint64_t dueUs = firstUs + latencyUs_;
+  lateUs_ = dueUs < wantedUs ? std::min(kMostCatchUpUs, wantedUs - dueUs) : 0;
 }
 
 void FrameClock::measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs) {
@@ -51,7 +60,7 @@ void FrameClock::measure(std::int64_t written, std::int64_t delayFrames, std::ui
 }
 
 std::int64_t FrameClock::frameAt(std::uint64_t atUs) const {
-  return std::llround((static_cast<double>(atUs + latencyUs_) - originUs_) / kUsPerFrame);
+  return std::llround((static_cast<double>(atUs + latencyUs_ + lateUs_) - originUs_) / kUsPerFrame);
 }
 
 double FrameClock::heardAtUs(std::int64_t frame) const { return originUs_ + static_cast<double>(frame) * kUsPerFrame; }

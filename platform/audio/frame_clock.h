@@ -19,6 +19,10 @@ class FrameClock {
 
   // The stream (re)starts: frame is heard at nowUs. The next measure() anchors the clock on the card.
   void start(std::int64_t frame, std::uint64_t nowUs);
+  // The first change of the stream, stamped firstUs, came later than the latency allows (the card was still
+  // opening): it and the changes after it are heard that much later, until the next start, rather than cut short.
+  // By a quarter of a second at most.
+  void catchUp(std::uint64_t firstUs, std::uint64_t nowUs);
   // The card reports, at nowUs, that delayFrames of the frames written before frame `written` are still to be heard.
   void measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs);
 
@@ -35,6 +39,7 @@ class FrameClock {
   double blockUs_;
   double originUs_ = 0.0;  // when frame 0 is heard
   std::uint64_t latencyUs_ = kMinLatencyUs;
+  std::uint64_t lateUs_ = 0;  // the catch-up
   std::uint64_t lastMeasureUs_ = 0;
   bool anchored_ = false;
 };

@@ -68,14 +68,20 @@ class AlsaFileOutput : public ::testing::Test {
   std::filesystem::path directory_;
 };
 
-// Each change lands on the frame of its stamp, whatever the thread's blocks: 12 ms notes stay 576 frames.
-TEST_F(AlsaFileOutput, PlaysEachNoteForItsLength) {
+// Each change lands on the frame of its stamp, whatever the thread's blocks: 12 ms notes stay 576 frames. Also
+// the notes played at once, while the card is still opening: they come late, and whole.
+class AlsaFileOutputPlays : public AlsaFileOutput, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlsaFileOutputPlays, EachNoteForItsLength) {
+  const bool waitForTheCard = GetParam();
   const std::vector<Note> notes = {{440, 12}, {0, 12},    {1000, 12}, {1500, 12}, {0, 24},
                                    {2637, 36}, {0, 12},   {523, 12},  {587, 12},  {0, 60}};
   {
     AlsaOutput output(fileDevice());
-    ASSERT_TRUE(eventually([&] { return output.status() != AlsaOutput::Status::opening; }));
-    ASSERT_EQ(output.status(), AlsaOutput::Status::open);
+    if (waitForTheCard) {
+      ASSERT_TRUE(eventually([&] { return output.status() != AlsaOutput::Status::opening; }));
+      ASSERT_EQ(output.status(), AlsaOutput::Status::open);
+    }
     // As the program plays: each change made at its time, stamped with its deadline so that the lengths are
     // exact. The thread must not render a block before the changes that fall into it have come.
     std::uint64_t at = monotonicUs() + 20'000;
@@ -96,6 +102,9 @@ TEST_F(AlsaFileOutput, PlaysEachNoteForItsLength) {
   ASSERT_TRUE(onset.has_value()) << samples.size() << " frames, all silent";
   expectNotes(samples, notes, static_cast<int>(*onset) - SquareWave::kRampFrames / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Card, AlsaFileOutputPlays, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Open" : "StillOpening"); });
 
 // Destroyed with a change still far ahead, the output does not wait for it: the program's end never hangs.
 TEST_F(AlsaFileOutput, EndsWithChangesStillAhead) {

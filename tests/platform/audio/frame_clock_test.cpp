@@ -91,5 +91,31 @@ TEST(FrameClock, LengthensTheLatencyForADeepBuffer) {
   EXPECT_LE(clock.latencyUs(), 75'000u);
 }
 
+// Changes made while the card was still opening are heard late rather than cut: the first a block after the
+// start, the others in step behind it; no more than a quarter of a second late, and on time again after a restart.
+TEST(FrameClock, CatchesUpWithChangesMadeWhileTheCardOpened) {
+  constexpr std::int64_t kFramesPerMs = kSampleRate / 1000;
+  struct Case {
+    std::uint64_t stampedAgoUs;  // the first change's stamp, before the stream starts
+    std::int64_t firstFrame;
+  } cases[] = {
+      {0, 35 * kFramesPerMs},                        // on time: the latency after its stamp
+      {120'000, kPeriod},                            // late: a block after the start
+      {2'000'000, (35 + 250 - 2000) * kFramesPerMs}, // too late to wait for: at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stampedAgoUs);
+    FrameClock clock(kPeriod, kBuffer);
+    const std::uint64_t now = kCardStartUs + 5'000'000;
+    const std::uint64_t first = now - c.stampedAgoUs;
+    clock.start(0, now);
+    clock.catchUp(first, now);
+    EXPECT_NEAR(clock.frameAt(first), c.firstFrame, 1);
+    EXPECT_EQ(clock.frameAt(first + kNoteUs) - clock.frameAt(first), kNoteFrames) << "the next in step";
+    clock.start(0, now);
+    EXPECT_EQ(clock.frameAt(now), 35 * kFramesPerMs) << "on time after a restart";
+  }
+}
+
 }  // namespace
 }  // namespace quindle::platform::audio

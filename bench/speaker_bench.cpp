@@ -59,8 +59,8 @@ double cpuMs() {
 }
 
 void play(const char* name, SpeakerOutput& output) {
-  audio::StampingSpeaker speaker(std::make_unique<audio::TeeOutput>(
-      std::vector<std::reference_wrapper<SpeakerOutput>>{std::ref(output)}));
+  audio::StampingSpeaker speaker(
+      std::make_unique<audio::TeeOutput>(std::vector<std::reference_wrapper<SpeakerOutput>>{std::ref(output)}));
   const double cpuBefore = cpuMs();
   RealClock clock;
   std::uint64_t latestUs = 0;
@@ -78,10 +78,11 @@ void play(const char* name, SpeakerOutput& output) {
   const double cpu = cpuMs() - cpuBefore;
   const double wallMs = static_cast<double>(endUs - clock.startUs()) / 1e3;
   const double expectedMs = kNotes * kNoteUs / 1e3;
-  std::printf("%-12s %9.3f ms for %d notes (%.0f expected): drift %+.3f ms, latest wake-up %.3f ms, "
-              "processor %.1f ms = %.3f %% of one core\n",
-              name, wallMs, kNotes, expectedMs, wallMs - expectedMs, static_cast<double>(latestUs) / 1e3, cpu,
-              100.0 * cpu / wallMs);
+  std::printf(
+      "%-12s %9.3f ms for %d notes (%.0f expected): drift %+.3f ms, latest wake-up %.3f ms, "
+      "processor %.1f ms = %.3f %% of one core\n",
+      name, wallMs, kNotes, expectedMs, wallMs - expectedMs, static_cast<double>(latestUs) / 1e3, cpu,
+      100.0 * cpu / wallMs);
 }
 
 }  // namespace
@@ -92,7 +93,8 @@ int main() {
   audio::NullOutput null;
   play("null", null);
 
-  const auto path = std::filesystem::temp_directory_path() / ("quindle-speaker-bench-" + std::to_string(getpid()) + ".wav");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("quindle-speaker-bench-" + std::to_string(getpid()) + ".wav");
   {
     auto created = audio::WavOutput::create(path.string());
     if (!created.output) {

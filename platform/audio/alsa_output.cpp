@@ -81,8 +81,12 @@ void quietErrors(const char*, int, const char*, int, const char*, ...) {}
 class Player {
  public:
   Player(const AlsaLibrary& alsa, snd_pcm_t* pcm, std::int64_t buffer, std::int64_t period)
-      : alsa_(alsa), pcm_(pcm), period_(period), bufferUs_(static_cast<double>(buffer) * 1e6 / kSampleRate),
-        clock_(static_cast<std::uint64_t>(period), static_cast<std::uint64_t>(buffer)), block_(static_cast<std::size_t>(period)) {}
+      : alsa_(alsa),
+        pcm_(pcm),
+        period_(period),
+        bufferUs_(static_cast<double>(buffer) * 1e6 / kSampleRate),
+        clock_(static_cast<std::uint64_t>(period), static_cast<std::uint64_t>(buffer)),
+        block_(static_cast<std::size_t>(period)) {}
 
   // Until the stop; false when the card fails for good.
   bool run(AlsaOutput::Shared& s) {
@@ -234,9 +238,9 @@ void play(AlsaOutput::Shared& s) {
   }
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_uframes_t period = 0;
-  const bool ready = alsa->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
-                                     kBufferUs) == 0 &&
-                     alsa->getParams(pcm, &buffer, &period) == 0 && period > 0 && period <= buffer;
+  const bool ready =
+      alsa->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kBufferUs) == 0 &&
+      alsa->getParams(pcm, &buffer, &period) == 0 && period > 0 && period <= buffer;
   if (ready) {
     s.status.store(AlsaOutput::Status::open);
     Player player(*alsa, pcm, static_cast<std::int64_t>(buffer), static_cast<std::int64_t>(period));

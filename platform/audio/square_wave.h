@@ -31,11 +31,11 @@ class SquareWave {
   double nextSample();
 
   std::uint16_t hertz_ = 0;
-  bool on_ = false;        // the level rises towards full, else falls towards silence
-  double level_ = 0.0;     // 0..1, the position along the ramp
-  double phase_ = 0.0;     // 0..1 within a period; the first half is high
-  double increment_ = 0.0; // phase per frame of the frequency sounding (kept through a stop's ramp)
-  double dcIn_ = 0.0;      // the DC blocker's previous input and output
+  bool on_ = false;         // the level rises towards full, else falls towards silence
+  double level_ = 0.0;      // 0..1, the position along the ramp
+  double phase_ = 0.0;      // 0..1 within a period; the first half is high
+  double increment_ = 0.0;  // phase per frame of the frequency sounding (kept through a stop's ramp)
+  double dcIn_ = 0.0;       // the DC blocker's previous input and output
   double dcOut_ = 0.0;
 };
 

@@ -74,8 +74,8 @@ class AlsaFileOutputPlays : public AlsaFileOutput, public ::testing::WithParamIn
 
 TEST_P(AlsaFileOutputPlays, EachNoteForItsLength) {
   const bool waitForTheCard = GetParam();
-  const std::vector<Note> notes = {{440, 12}, {0, 12},    {1000, 12}, {1500, 12}, {0, 24},
-                                   {2637, 36}, {0, 12},   {523, 12},  {587, 12},  {0, 60}};
+  const std::vector<Note> notes = {{440, 12},  {0, 12}, {1000, 12}, {1500, 12}, {0, 24},
+                                   {2637, 36}, {0, 12}, {523, 12},  {587, 12},  {0, 60}};
   {
     AlsaOutput output(fileDevice());
     if (waitForTheCard) {

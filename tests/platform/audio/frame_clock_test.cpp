@@ -99,9 +99,9 @@ TEST(FrameClock, CatchesUpWithChangesMadeWhileTheCardOpened) {
     std::uint64_t stampedAgoUs;  // the first change's stamp, before the stream starts
     std::int64_t firstFrame;
   } cases[] = {
-      {0, 35 * kFramesPerMs},                        // on time: the latency after its stamp
-      {120'000, kPeriod},                            // late: a block after the start
-      {2'000'000, (35 + 250 - 2000) * kFramesPerMs}, // too late to wait for: at once
+      {0, 35 * kFramesPerMs},                         // on time: the latency after its stamp
+      {120'000, kPeriod},                             // late: a block after the start
+      {2'000'000, (35 + 250 - 2000) * kFramesPerMs},  // too late to wait for: at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stampedAgoUs);

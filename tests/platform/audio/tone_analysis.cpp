@@ -26,7 +26,6 @@ std::span<const Sample> frames(const std::vector<Sample>& samples, int from, int
   return std::span(samples).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
-
 std::uint32_t little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
   std::uint32_t value = 0;
   for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
@@ -133,7 +132,6 @@ WavFile readWav(const std::filesystem::path& path) {
 }
 
 std::vector<std::int16_t> readRaw(const std::filesystem::path& path) { return samplesOf(readBytes(path), 0); }
-
 
 // Each note is measured where it should be: its frequency from its zero crossings and, next to a rest, its edges
 // where its ramp passes half its level (half a ramp after its change), read with the DC blocker undone so that

@@ -113,7 +113,7 @@ int main() {
 
   // The sound card; then ALSA's null device, which shows what the audio thread itself costs where no card is.
   for (const char* device : {"default", "null"}) {
-    audio::AlsaOutput card(audio::AlsaOutput::Options{.device = device});
+    audio::AlsaOutput card(audio::AlsaOutput::Options{.device = device, .quietStartMs = 0});
     for (int i = 0; i < 500 && card.status() == audio::AlsaOutput::Status::opening; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

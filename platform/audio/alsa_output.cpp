@@ -27,9 +27,6 @@ namespace {
 
 // A card that has not let the thread go by then is left to it: the program's end never hangs on a sound card.
 constexpr auto kJoinWait = std::chrono::seconds(1);
-// The card opens once the program has shown its first screen: loading ALSA and its configuration would compete
-// with the start-up. The changes made meanwhile wait in the queue and are heard a little late, not lost.
-constexpr auto kOpenDelay = std::chrono::milliseconds(100);
 
 #if QUINDLE_HAVE_ALSA
 constexpr bool kBuiltWithAlsa = true;
@@ -58,7 +55,6 @@ struct AlsaOutput::Shared {
   std::atomic<bool> streaming{false};
 
   std::mutex mutex;
-  std::condition_variable stopping;  // the stop, for the wait before the card opens
   std::condition_variable ended;
   bool finished = false;
 };
@@ -219,10 +215,6 @@ class Player {
 
 // Opens the card and plays on it until the stop; the status says whether it opened.
 void play(AlsaOutput::Shared& s) {
-  {
-    std::unique_lock lock(s.mutex);
-    if (s.stopping.wait_for(lock, kOpenDelay, [&] { return s.stop.load(); })) return;
-  }
   const AlsaLibrary* alsa = AlsaLibrary::get();
   if (alsa == nullptr) {
     s.status.store(AlsaOutput::Status::unavailable);
@@ -269,11 +261,16 @@ void run(const std::shared_ptr<AlsaOutput::Shared>& shared) {
 
 }  // namespace
 
-AlsaOutput::AlsaOutput(Options options) : shared_(std::make_shared<Shared>(std::move(options))) {
+AlsaOutput::AlsaOutput(Options options)
+    : shared_(std::make_shared<Shared>(std::move(options))), createdUs_(monotonicUs()) {
   if (!kBuiltWithAlsa) {
     shared_->status.store(Status::unavailable);
-    return;
+  } else if (shared_->options.quietStartMs == 0) {
+    startThread();
   }
+}
+
+void AlsaOutput::startThread() {
   // The thread, and the card's plug-ins' threads after it, take no signal: the program's handlers run on its own
   // thread, and ALSA's calls are never interrupted.
   sigset_t all;
@@ -292,7 +289,6 @@ AlsaOutput::~AlsaOutput() {
   if (!thread_.joinable()) return;
   std::unique_lock lock(shared_->mutex);
   shared_->stop.store(true);
-  shared_->stopping.notify_all();
   shared_->wakeThread();
   const bool finished = shared_->ended.wait_for(lock, kJoinWait, [this] { return shared_->finished; });
   lock.unlock();
@@ -308,6 +304,10 @@ void AlsaOutput::change(std::uint16_t hertz, std::uint64_t atUs) {
   if (s.status.load() == Status::unavailable) return;
   // A full queue means a thread that has stopped taking changes; the change is not heard.
   if (!s.queue.push({hertz, atUs})) return;
+  if (!thread_.joinable()) {
+    if (monotonicUs() - createdUs_ >= std::uint64_t{s.options.quietStartMs} * 1000) startThread();
+    return;
+  }
   s.wake.fetch_add(1);
   if (s.sleeping.load()) s.wake.notify_one();
 }

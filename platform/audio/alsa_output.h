@@ -18,10 +18,14 @@ class AlsaOutput final : public SpeakerOutput {
     std::string device = "default";  // desktops route it through PipeWire or PulseAudio
     // Silence after which the stream stops and the thread sleeps until the next change.
     std::uint32_t idleAfterMs = 1000;
+    // The audio thread starts with the first change made this long after the output (0: at once): neither a
+    // second thread nor ALSA and its configuration compete with the program's start-up. The changes made before
+    // wait in the queue and are heard a little late, not cut short.
+    std::uint32_t quietStartMs = 100;
   };
   enum class Status : std::uint8_t { opening, open, unavailable };
 
-  // Returns at once: the thread opens the card, off the way to the program's first screen.
+  // Returns at once: the thread opens the card, later, off the way to the program's first screen.
   AlsaOutput() : AlsaOutput(Options{}) {}
   explicit AlsaOutput(Options options);
   // Lets what is queued play out, then ends and joins the thread.
@@ -40,9 +44,12 @@ class AlsaOutput final : public SpeakerOutput {
   struct Shared;
 
  private:
+  void startThread();
+
   // Shared with the thread, which keeps it should the card hang past the wait on destruction.
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
+  std::uint64_t createdUs_;
 };
 
 }  // namespace quindle::platform::audio

@@ -39,7 +39,7 @@ bool alsaLoads() {
 TEST(AlsaOutput, FallsSilentWithoutAWordWhereNoCardOpens) {
   ::testing::internal::CaptureStderr();
   {
-    AlsaOutput output(AlsaOutput::Options{.device = "quindle-no-such-card"});
+    AlsaOutput output(AlsaOutput::Options{.device = "quindle-no-such-card", .quietStartMs = 0});
     EXPECT_TRUE(eventually([&] { return output.status() != AlsaOutput::Status::opening; }));
     EXPECT_EQ(output.status(), AlsaOutput::Status::unavailable);
     output.change(440, monotonicUs());
@@ -62,14 +62,16 @@ class AlsaFileOutput : public ::testing::Test {
   }
   // ALSA's file device writes what it is given to a file and takes it as fast as it comes, like no card does:
   // the output must keep the clock's time by itself.
-  AlsaOutput::Options fileDevice() const {
-    return {.device = "file:'" + (directory_ / "played.raw").string() + "',raw", .idleAfterMs = 50};
+  AlsaOutput::Options fileDevice(std::uint32_t quietStartMs = 0) const {
+    return {.device = "file:'" + (directory_ / "played.raw").string() + "',raw",
+            .idleAfterMs = 50,
+            .quietStartMs = quietStartMs};
   }
   std::filesystem::path directory_;
 };
 
 // Each change lands on the frame of its stamp, whatever the thread's blocks: 12 ms notes stay 576 frames. Also
-// the notes played at once, while the card is still opening: they come late, and whole.
+// the notes played from the output's start on, before its thread and the card are there: late, and whole.
 class AlsaFileOutputPlays : public AlsaFileOutput, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AlsaFileOutputPlays, EachNoteForItsLength) {
@@ -77,7 +79,7 @@ TEST_P(AlsaFileOutputPlays, EachNoteForItsLength) {
   const std::vector<Note> notes = {{440, 12},  {0, 12}, {1000, 12}, {1500, 12}, {0, 24},
                                    {2637, 36}, {0, 12}, {523, 12},  {587, 12},  {0, 60}};
   {
-    AlsaOutput output(fileDevice());
+    AlsaOutput output(fileDevice(waitForTheCard ? 0 : AlsaOutput::Options{}.quietStartMs));
     if (waitForTheCard) {
       ASSERT_TRUE(eventually([&] { return output.status() != AlsaOutput::Status::opening; }));
       ASSERT_EQ(output.status(), AlsaOutput::Status::open);
@@ -104,7 +106,7 @@ TEST_P(AlsaFileOutputPlays, EachNoteForItsLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Card, AlsaFileOutputPlays, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Open" : "StillOpening"); });
+                         [](const auto& info) { return std::string(info.param ? "Open" : "FromTheStart"); });
 
 // Destroyed with a change still far ahead, the output does not wait for it: the program's end never hangs.
 TEST_F(AlsaFileOutput, EndsWithChangesStillAhead) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/alsa_library.h"

@@ -23,7 +23,11 @@ class AlsaOutput final : public SpeakerOutput {
     // wait in the queue and are heard a little late, not cut short.
     std::uint32_t quietStartMs = 100;
   };
-  enum class Status : std::uint8_t { opening, open, unavailable };
+  enum class Status : std::uint8_t {
+    opening,     // the card is not open yet: the changes wait for it
+    open,        // the changes are heard
+    unavailable  // no card, or it failed: silent for good
+  };
 
   // Returns at once: the thread opens the card, later, off the way to the program's first screen.
   AlsaOutput() : AlsaOutput(Options{}) {}

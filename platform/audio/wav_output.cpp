@@ -1,6 +1,8 @@
 #include "platform/audio/wav_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,24 @@ void putLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
 }
 
 std::string systemReason(int error) { return std::strerror(error); }
+
+// A pipe whose reader has gone raises SIGPIPE, which ends the program: here it only ends the recording.
+ssize_t writeToPipe(int fd, const std::uint8_t* bytes, std::size_t length) {
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  const ssize_t n = ::write(fd, bytes, length);
+  const int error = errno;
+  if (n < 0 && error == EPIPE) {
+    const timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);  // the one this write raised, before it is let through
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return n;
+}
 
 }  // namespace
 
@@ -128,7 +148,8 @@ void WavOutput::flush() {
   }
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, length - done);
+    const ssize_t n = seekable_ ? ::write(fd_, pending_.data() + done, length - done)
+                                : writeToPipe(fd_, pending_.data() + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(systemReason(errno));
     done += static_cast<std::size_t>(n);

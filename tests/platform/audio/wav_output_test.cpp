@@ -133,5 +133,15 @@ TEST_F(WavOutputTest, StreamsToAPipe) {
   }
 }
 
+// A pipe whose reader has gone ends the recording with a reason, not the program with SIGPIPE.
+TEST_F(WavOutputTest, StopsRecordingToAPipeNobodyReads) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  WavOutput wav(ends[1]);
+  play(wav, {{440, 200}, {0, 12}});
+  EXPECT_NE(wav.finish().find("Broken pipe"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quindle::platform::audio

@@ -59,7 +59,7 @@ class ProfileRun : public ::testing::Test {
 
   LaunchOptions program() const {
     LaunchOptions options;
-    options.argv = {binary()};
+    options.argv = {binary(), "--no-sound"};  // a developer's sound card stays quiet
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
     return options;

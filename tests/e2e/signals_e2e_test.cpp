@@ -114,8 +114,9 @@ class SessionRun : public ::testing::Test {
   // The program, or a shell line that ends by running it (`exec quindle`).
   LaunchOptions program(const std::string& shellLine = {}) const {
     LaunchOptions options;
-    options.argv = shellLine.empty() ? std::vector<std::string>{binary()}
-                                     : std::vector<std::string>{"/bin/bash", "-c", shellLine + " '" + binary() + "'"};
+    options.argv = shellLine.empty()
+                       ? std::vector<std::string>{binary(), "--no-sound"}
+                       : std::vector<std::string>{"/bin/bash", "-c", shellLine + " '" + binary() + "' --no-sound"};
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
     return options;
@@ -371,7 +372,7 @@ TEST_F(SessionRun, WithoutJobControlCtrlZAndCtrlCDoNothing) {
 
 // Under a job-control shell, a suspend gives back every mode the full screen switched on.
 TEST_F(SessionRun, ASuspendGivesBackEveryMode) {
-  const std::string script = "set -m; '" + binary() + "'; printf 'shell was here'; fg; exit $?";
+  const std::string script = "set -m; '" + binary() + "' --no-sound; printf 'shell was here'; fg; exit $?";
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};
   PtyHarness h(options);

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/audio/square_wave.h"
+#include "profile/profile_record.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 #include "tests/platform/audio/tone_analysis.h"
@@ -35,6 +37,7 @@ std::string binary() {
 
 bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == "Show version and copyright information"; }
 bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
+bool closingMessageShown(const PtyHarness& h) { return h.text(31, 3, 18) == " Save the Vexlins "; }
 
 class SpeakerRun : public ::testing::Test {
  protected:
@@ -42,6 +45,12 @@ class SpeakerRun : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "quindle-speaker-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
+    // A profile with the music stored off: the title waits silently, so the beep is all the speaker plays.
+    profile::ProfileRecord record = profile::defaultProfile();
+    record.musicAtStart = false;
+    const profile::ProfileBytes bytes = profile::encodeProfile(record);
+    std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
     std::error_code ignored;
@@ -57,14 +66,12 @@ class SpeakerRun : public ::testing::Test {
     return options;
   }
 
-  // To the menu, then the help beep.
+  // Through the silent title to the menu, then the help beep.
   static ::testing::AssertionResult beepInTheMenu(PtyHarness& h) {
-    auto shown = h.waitFor([](const PtyHarness& t) { return menuShown(t) || titleShown(t); }, kWait,
-                           "the title window or the menu");
-    if (shown && !menuShown(h)) {
-      h.send(" ");
-      shown = h.waitFor(menuShown, kWait, "the menu");
-    }
+    auto shown = h.waitFor(titleShown, kWait, "the title window");
+    if (!shown) return shown;
+    h.send(" ");
+    shown = h.waitFor(menuShown, kWait, "the menu");
     if (!shown) return shown;
     h.settle();
     h.send(keys::functionKey(1));
@@ -98,6 +105,8 @@ TEST_F(SpeakerRun, RecordsWhatTheSpeakerPlays) {
   PtyHarness h(program({"--no-sound", "--speaker-wav", path.string()}));
   ASSERT_TRUE(beepInTheMenu(h));
   h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(closingMessageShown, kWait, "the closing message"));
   h.send(keys::kEnter);
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value()) << h.dump();

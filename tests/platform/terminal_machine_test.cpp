@@ -97,8 +97,8 @@ std::unique_ptr<TerminalMachine> openMachine() {
 
 // Draws something and shows it, so the machine is in full-screen mode.
 void drawAndShow(TerminalMachine& m) {
-  m.frame().at(1, 1) = {'Q', 0x1F};
-  m.waitMs(0);
+  m.machine().display.frame().at(1, 1) = {'Q', 0x1F};
+  m.machine().clock.waitMs(1);
 }
 
 bool endsByExit(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
@@ -124,7 +124,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          raise(SIGTERM);
-         m->waitMs(1000);
+         m->machine().clock.waitMs(1000);
        },
        [](int s) { return endsBySignal(s, SIGTERM); }},
       {"SIGINT from outside",
@@ -132,7 +132,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          kill(getpid(), SIGINT);
-         m->readChar();
+         m->machine().input.readChar();
        },
        [](int s) { return endsBySignal(s, SIGINT); }},
       {"SIGHUP",
@@ -140,7 +140,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          raise(SIGHUP);
-         m->waitMs(1000);
+         m->machine().clock.waitMs(1000);
        },
        [](int s) { return endsBySignal(s, SIGHUP); }},
       {"segmentation fault",
@@ -176,11 +176,12 @@ TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
   const Outcome outcome = runInTerminal([] {
     auto m = openMachine();
     drawAndShow(*m);
-    m->clear(0x07);
-    m->writeLine("Hey \x01", 0x0E);
-    m->writeLine("second", 0x07);
-    m->writeLine("", 0x07);
-    m->showCursor();
+    Console& console = m->machine().console;
+    console.clear(0x07);
+    console.writeLine("Hey \x01", 0x0E);
+    console.writeLine("second", 0x07);
+    console.writeLine("", 0x07);
+    console.showCursor();
   });
   EXPECT_TRUE(endsByExit(outcome.status, 0));
   EXPECT_TRUE(outcome.termiosRestored);
@@ -200,13 +201,14 @@ TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
       [] {
         auto m = openMachine();
         drawAndShow(*m);
-        const int a = m->readChar();
-        const int zero = m->readChar();
-        const bool waitingBetween = m->keyWaiting();
-        const int scan = m->readChar();
-        const int ctrlC = m->readChar();
-        const int ctrlBackslash = m->readChar();
-        const bool nothingMore = !m->keyWaiting();
+        Input& input = m->machine().input;
+        const int a = input.readChar();
+        const int zero = input.readChar();
+        const bool waitingBetween = input.keyWaiting();
+        const int scan = input.readChar();
+        const int ctrlC = input.readChar();
+        const int ctrlBackslash = input.readChar();
+        const bool nothingMore = !input.keyWaiting();
         std::exit(a == 'a' && zero == 0 && waitingBetween && scan == 0x48 && ctrlC == 3 && ctrlBackslash == 0x1C &&
                           nothingMore
                       ? 0

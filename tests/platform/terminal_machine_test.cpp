@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -46,6 +47,9 @@ Outcome runInTerminal(const std::function<void()>& body, const std::string& type
   termios before{};
   tcgetattr(slave, &before);
 
+  // What this process still holds in its output buffers (all of it when the output goes to a file) must not be
+  // written a second time by the child, into its terminal.
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -56,7 +60,7 @@ Outcome runInTerminal(const std::function<void()>& body, const std::string& type
     setrlimit(RLIMIT_CORE, &noCore);
     // An exception must not climb back into the test framework of the parent's copy: it ends the child.
     [&body]() noexcept { body(); }();
-    std::exit(0);
+    _exit(0);
   }
 
   Outcome outcome;
@@ -173,6 +177,8 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
+  // Held in this process's buffer when its output is a file or a pipe, as under ctest.
+  std::printf("The farewell lines go to the normal screen\n");
   const Outcome outcome = runInTerminal([] {
     auto m = openMachine();
     drawAndShow(*m);

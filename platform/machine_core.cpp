@@ -26,8 +26,9 @@ MachineCore::MachineCore(Backend& backend)
 void MachineCore::waitMs(std::uint16_t ms) {
   const std::uint64_t now = backend_.nowUs();
   const std::uint64_t deadline = (chained(now) ? *lastDeadlineUs_ : now) + ms * kUsPerMs;
-  // Only a wait that lets time pass shows the screen: a wait of 0, or one that catches up, shows nothing.
-  if (deadline > now) present();
+  // A wait that lets time pass shows the screen first, also one that only catches up with its chain; a wait of 0
+  // shows nothing.
+  if (ms > 0) present();
   do {
     take(deadline);
   } while (backend_.nowUs() < deadline);

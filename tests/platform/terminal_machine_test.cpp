@@ -4,92 +4,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "support/terminal_child.h"
+
 namespace quindle::platform::terminal {
 namespace {
 
-struct Outcome {
-  int status = 0;
-  std::string output;
-  bool termiosRestored = false;
-};
-
-bool sameTermios(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// Runs body in a child whose standard input and output are a new pseudo-terminal; typed is written to the
-// terminal once the child has shown its first frame.
-Outcome runInTerminal(const std::function<void()>& body, const std::string& typed = {}) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slavePath = ptsname(master);
-  winsize size{25, 80, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  termios before{};
-  tcgetattr(slave, &before);
-
-  // What this process still holds in its output buffers (all of it when the output goes to a file) must not be
-  // written a second time by the child, into its terminal.
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    const int tty = open(slavePath.c_str(), O_RDWR);
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    // An exception must not climb back into the test framework of the parent's copy: it ends the child.
-    [&body]() noexcept { body(); }();
-    _exit(0);
-  }
-
-  Outcome outcome;
-  bool typedSent = typed.empty();
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) outcome.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!typedSent && outcome.output.find("\x1b[?2026l") != std::string::npos) {
-      EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-      typedSent = true;
-    }
-    if (waitpid(child, &outcome.status, WNOHANG) == child) break;
-  }
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    char buffer[4096];
-    if (poll(&fd, 1, 0) <= 0 || read(master, buffer, sizeof buffer) <= 0) break;
-  }
-  termios after{};
-  tcgetattr(slave, &after);
-  outcome.termiosRestored = sameTermios(before, after);
-  close(slave);
-  close(master);
-  return outcome;
-}
+using test_support::runInTerminal;
 
 std::unique_ptr<TerminalMachine> openMachine() {
   TerminalMachine::Options options;
@@ -163,7 +93,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
        [](int s) { return endsBySignal(s, SIGABRT); }},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = runInTerminal(c.body);
+    const auto outcome = runInTerminal([&c](int) { c.body(); });
     EXPECT_TRUE(c.status(outcome.status)) << c.name << ": status " << outcome.status;
     EXPECT_TRUE(outcome.termiosRestored) << c.name;
     EXPECT_NE(outcome.output.find("\x1b[?1049h"), std::string::npos) << c.name;
@@ -179,7 +109,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
 TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
   // Held in this process's buffer when its output is a file or a pipe, as under ctest.
   std::printf("The farewell lines go to the normal screen\n");
-  const Outcome outcome = runInTerminal([] {
+  const auto outcome = runInTerminal([](int) {
     auto m = openMachine();
     drawAndShow(*m);
     Console& console = m->machine().console;
@@ -203,8 +133,8 @@ TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
 
 TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
   // a, then Up (an extended key: 0 and its scan code); Ctrl-C and Ctrl-\ arrive as keys too, not as signals.
-  const Outcome outcome = runInTerminal(
-      [] {
+  const auto outcome = runInTerminal(
+      [](int) {
         auto m = openMachine();
         drawAndShow(*m);
         Input& input = m->machine().input;
@@ -220,13 +150,13 @@ TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
                       ? 0
                       : 1);
       },
-      "a\x1b[A\x03\x1c");
+      {"a\x1b[A\x03\x1c"});
   EXPECT_TRUE(endsByExit(outcome.status, 0)) << outcome.status;
   EXPECT_TRUE(outcome.termiosRestored);
 }
 
 TEST(TerminalMachineTest, OpeningWithoutATerminalFailsCleanly) {
-  const Outcome outcome = runInTerminal([] {
+  const auto outcome = runInTerminal([](int) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
     TerminalMachine::Opened opened = TerminalMachine::open(TerminalMachine::Options{});

@@ -96,7 +96,8 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
     arrived.events.push_back(decoded_.front());
     decoded_.pop_front();
   }
-  arrived.screenVisible = renderer_.fits();
+  // The plain console is seen at any size; the full screen only where it fits (else the notice stands there).
+  arrived.screenVisible = renderer_.fits() || !session_.fullScreen();
   return arrived;
 }
 

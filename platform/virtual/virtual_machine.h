@@ -195,6 +195,7 @@ class VirtualInput {
   const MachineCore& core_;
 };
 
+// The BIOS data's settings.
 class VirtualBios {
  public:
   explicit VirtualBios(VirtualBackend& backend) : backend_(backend) {}
@@ -208,6 +209,7 @@ class VirtualBios {
 // All of it together; machine() hands the devices to the program.
 class VirtualMachine {
  private:
+  // Made first: the read sides below stand on them.
   VirtualBackend backend_;
   MachineCore core_{backend_};
 

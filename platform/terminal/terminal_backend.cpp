@@ -110,7 +110,7 @@ bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading
   }
   pollfd fds[2] = {{session_.signalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
   const nfds_t count = reading ? 2 : 1;
-  // A missing signal pipe is skipped by ppoll (negative descriptor); the flags are still looked at below.
+  // Without a signal pipe (a negative descriptor, which ppoll skips) a signal still interrupts the wait.
   const int ready = ppoll(fds, count, wakeUs ? &timeout : nullptr, nullptr);
   if (ready < 0 || (fds[0].revents & POLLIN)) return !actOnSignals();
   if (ready == 0) {

@@ -12,7 +12,6 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/audio/alsa_output.h"
-#include "platform/audio/stamping_speaker.h"
 #include "platform/audio/tee_output.h"
 #include "platform/audio/wav_output.h"
 #include "platform/terminal/terminal_machine.h"
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     outputs.emplace_back(*card);
   }
   TerminalMachine::Options options = TerminalMachine::optionsFromEnvironment();
-  options.speaker = std::make_unique<audio::StampingSpeaker>(std::make_unique<audio::TeeOutput>(std::move(outputs)));
+  options.speaker = std::make_unique<audio::TeeOutput>(std::move(outputs));
 
   auto opened = TerminalMachine::open(std::move(options));
   if (!opened.machine) {

@@ -18,7 +18,6 @@
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/monotonic_clock.h"
 #include "platform/audio/null_output.h"
-#include "platform/audio/stamping_speaker.h"
 #include "platform/audio/tee_output.h"
 #include "platform/audio/wav_output.h"
 
@@ -37,6 +36,7 @@ class RealClock {
   RealClock() : startUs_(audio::monotonicUs()), deadlineUs_(startUs_) {}
   std::uint64_t startUs() const { return startUs_; }
   // Returns how late it woke, in microseconds.
+  std::uint64_t deadlineUs() const { return deadlineUs_; }
   std::uint64_t wait(std::uint64_t us) {
     deadlineUs_ += us;
     const timespec deadline{static_cast<time_t>(deadlineUs_ / 1'000'000),
@@ -59,21 +59,15 @@ double cpuMs() {
 }
 
 void play(const char* name, SpeakerOutput& output) {
-  audio::StampingSpeaker speaker(
-      std::make_unique<audio::TeeOutput>(std::vector<std::reference_wrapper<SpeakerOutput>>{std::ref(output)}));
   const double cpuBefore = cpuMs();
   RealClock clock;
   std::uint64_t latestUs = 0;
+  // Each change stamped at the deadline of the wait before it, as the machine core stamps the speaker.
   for (int i = 0; i < kNotes; ++i) {
-    const std::uint16_t hertz = kPhrase[i % std::size(kPhrase)];
-    if (hertz != 0) {
-      speaker.tone(hertz);
-    } else {
-      speaker.off();
-    }
+    output.change(kPhrase[i % std::size(kPhrase)], clock.deadlineUs());
     latestUs = std::max(latestUs, clock.wait(kNoteUs));
   }
-  speaker.off();
+  output.change(0, clock.deadlineUs());
   const std::uint64_t endUs = audio::monotonicUs();
   const double cpu = cpuMs() - cpuBefore;
   const double wallMs = static_cast<double>(endUs - clock.startUs()) / 1e3;

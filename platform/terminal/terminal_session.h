@@ -60,6 +60,8 @@ class TerminalSession {
 
   // Readable when a signal has arrived: the input loop polls it with the terminal.
   int signalFd() const { return signalRead_.fd; }
+  // The terminal's output as the caller gave it (queries that wait for an answer write there).
+  int outFd() const { return outFd_; }
   SignalRequests takeSignals();
   // SIGTSTP: gives the terminal back, stops, and takes it again once continued. Does nothing where no shell could
   // continue the program (jobControl() false).

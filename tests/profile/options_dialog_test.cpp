@@ -206,9 +206,9 @@ TEST(OptionsDialog, AcceptingStoresCancellingKeeps) {
 
 TEST(OptionsDialog, KeysTypedWhileItClosesAreDropped) {
   OptionsRig rig;
-  rig.vm.input.pressKeyAt(ui::keyEventOf(ui::kF10), 50);
-  rig.vm.input.pressKeyAt(ui::keyEventOf(ui::kAltX), 50);
-  rig.vm.input.pressKeyAt(ui::keyEventOf('x'), 50);
+  rig.vm.input.script(ui::keyEventOf(ui::kF10), 50);
+  rig.vm.input.script(ui::keyEventOf(ui::kAltX), 50);
+  rig.vm.input.script(ui::keyEventOf('x'), 50);
   ASSERT_TRUE(rig.run());
   EXPECT_EQ(rig.vm.input.pending(), 0u);
 }
@@ -225,8 +225,8 @@ TEST(OptionsDialog, FromTheMenuAfterAStartWithoutAProfile) {
   test_support::ProgramRun accepted;
   accepted.pressDuringTitle();
   accepted.press({ui::kAltO, 'b', '5', '0'});
-  accepted.vm.input.pressKeyAt(ui::keyEventOf(ui::kF10), 1000);
-  accepted.vm.input.pressKeyAt(ui::keyEventOf(ui::kAltX), 1000);
+  accepted.vm.input.script(ui::keyEventOf(ui::kF10), 1000);
+  accepted.vm.input.script(ui::keyEventOf(ui::kAltX), 1000);
   EXPECT_EQ(accepted.run(), -1);
   EXPECT_EQ(accepted.text(19, 9, 42).find(" Exit Quindle "), std::string::npos) << "the exit prompt came up";
   EXPECT_FALSE(std::filesystem::exists(accepted.profilePath));

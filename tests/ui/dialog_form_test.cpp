@@ -79,7 +79,7 @@ struct FormRig : test_support::VirtualKit {
     }
     return shown;
   }
-  void paste(int character) { vm.input.pressKey({static_cast<std::uint8_t>(character), 0, true}); }
+  void paste(int character) { vm.input.script(platform::KeyEvent{static_cast<std::uint8_t>(character), 0, true}); }
   const Frame& lastShown() { return vm.display.shown().back().frame; }
 
   Frame before;
@@ -408,13 +408,13 @@ TEST(DialogForm, BoxesAndWindowsDropPastedKeys) {
   box.initMessageBox(kFrameSingle, " Note ");
   box.addLine("pasted keys close nothing");
   for (int c : std::initializer_list<int>{'\r', 'o', 0x1B})
-    rig.vm.input.pressKey({static_cast<std::uint8_t>(c), 0, true});
+    rig.vm.input.script(platform::KeyEvent{static_cast<std::uint8_t>(c), 0, true});
   EXPECT_THROW(box.showMessage(), InputExhausted);
 
   test_support::VirtualKit again;
   MessageBox closing(again.kit);
   closing.initMessageBox(kFrameSingle, " Note ");
-  again.vm.input.pressKey({'o', 0, true});
+  again.vm.input.script(platform::KeyEvent{'o', 0, true});
   again.press(kEnter);
   EXPECT_NO_THROW(closing.showMessage()) << "a typed key after the paste still closes it";
 }

@@ -17,6 +17,9 @@ constexpr char kEsc = '\x1b';
 constexpr int kPaletteColours = 16;
 // The REP test: a glyph and REP 2 move the cursor three columns where REP works, one where it is ignored.
 constexpr int kRepeats = 2;
+// The glyph is one the screen repeats most, the medium shade, in UTF-8: tmux repeats only ASCII characters and
+// ignores REP after any other, so a test with a letter would promise what a box line cannot get.
+constexpr std::string_view kRepeatedGlyph = "\xE2\x96\x92";
 // An answer longer than this is none of ours (the longest, rgb:rrrr/gggg/bbbb for index 15, is 30 bytes).
 constexpr std::size_t kMaxAnswerBytes = 256;
 // Reading stops here even before the answers end: what a paste leaves waits in the terminal for the decoder.
@@ -104,7 +107,7 @@ std::string probeRequest() {
   out += kSave;
   out += kDown;
   out += kReport;
-  out += 'x';
+  out += kRepeatedGlyph;
   out += "\x1b[" + std::to_string(kRepeats) + 'b';
   out += kReport;
   out += kRestore;

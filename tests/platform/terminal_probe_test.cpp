@@ -103,6 +103,60 @@ TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
   }
 }
 
+// What a terminal answers to the probe's request, by its rule for REP: the cursor it reports, starting at row 6,
+// column 4, after playing the request's cursor moves, glyphs and repeats. Palette queries go unanswered.
+std::string answersOf(const std::string& request, bool repeatsOnlyAscii) {
+  int row = 6, column = 4, savedRow = row, savedColumn = column;
+  bool canRepeat = false;
+  std::string out;
+  for (std::size_t i = 0; i < request.size();) {
+    const unsigned char byte = static_cast<unsigned char>(request[i]);
+    if (byte == 0x1B && i + 1 < request.size() && (request[i + 1] == '7' || request[i + 1] == '8')) {
+      if (request[i + 1] == '7') {
+        savedRow = row, savedColumn = column;
+      } else {
+        row = savedRow, column = savedColumn;
+      }
+      i += 2;
+    } else if (byte == 0x1B && i + 1 < request.size() && request[i + 1] == ']') {
+      i = request.find("\x1b\\", i) + 2;  // an OSC, to its string terminator
+    } else if (byte == 0x1B && i + 1 < request.size() && request[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < request.size() && !(request[end] >= 0x40 && request[end] <= 0x7E)) ++end;
+      const std::string parameters = request.substr(i + 2, end - i - 2);
+      const int n = parameters.empty() || parameters[0] == '?' ? 1 : std::atoi(parameters.c_str());
+      switch (request[end]) {
+        case 'B': ++row; break;
+        case 'n': out += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'R'; break;
+        case 'b':
+          if (canRepeat) column += n;
+          break;
+        case 'c': out += kAttributes; break;
+        default: break;  // modes, synchronized output
+      }
+      i = end + 1;
+    } else {
+      // A printable character, its UTF-8 bytes taken whole.
+      std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      ++column;
+      canRepeat = byte < 0x80 || !repeatsOnlyAscii;
+      i += length;
+    }
+  }
+  return out;
+}
+
+// tmux repeats only ASCII characters: a probe that asked with a letter would have the renderer send REP after box
+// lines and shades, which tmux then drops, leaving holes all over the screen.
+TEST(ProbeAnswers, REPIsTrustedOnlyWhereItRepeatsTheGlyphsTheScreenRepeats) {
+  for (const bool onlyAscii : {false, true}) {
+    ProbeAnswers answers;
+    answers.feed(answersOf(probeRequest(), onlyAscii));
+    ASSERT_TRUE(answers.complete());
+    EXPECT_EQ(answers.abilities().repeat, !onlyAscii) << (onlyAscii ? "tmux's rule" : "xterm's rule");
+  }
+}
+
 TEST(ProbeAnswers, WhatIsCutShortIsLeftForTheDecoder) {
   ProbeAnswers answers;
   answers.feed(kRepeated + "q" + paletteAnswers(2) + "\x1b]4;2;rgb:00");

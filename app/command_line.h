@@ -1,4 +1,5 @@
-// The command line: the program runs with no arguments; --help and --version as in every GNU program.
+// The command line: the program runs with no arguments; --help and --version as in every GNU program, and the
+// speaker's options (--no-sound, --speaker-wav FILE).
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct CommandLine {
   Action action = Action::run;
   std::string text;  // what to print: help or version on stdout, or the usage line on stderr
   int exitCode = 0;
+  bool sound = true;       // false: --no-sound, nothing goes to the sound card
+  std::string speakerWav;  // --speaker-wav FILE: what the speaker plays is recorded there too
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

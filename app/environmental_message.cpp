@@ -1,13 +1,10 @@
 #include "app/environmental_message.h"
 
-#include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ui/centre_text.h"
 #include "ui/keys.h"
-#include "ui/kit_error.h"
 #include "ui/message_box.h"
 
 namespace quindle::app {
@@ -38,16 +35,11 @@ constexpr std::string_view kAppeal[] = {
 
 // The whole visible screen becomes the striped buffer in one step, its cursor included.
 void showStripes(ui::Kit& kit) {
-  std::optional<ui::TextScreen> stripes;
-  try {
-    stripes.emplace(platform::kScreenColumns, platform::kScreenRows, kStripeColour);
-  } catch (const std::bad_alloc&) {
-    throw ui::KitError("totFAST error: Not enough memory to initialize screen");
-  }
+  ui::TextScreen stripes(platform::kScreenColumns, platform::kScreenRows, kStripeColour);
   const std::string stripe(platform::kScreenRows, kMediumShade);
-  for (int i = 1; i <= kStripes; ++i) stripes->writeDown(2 * i, 1, kStripeColour, stripe);
-  stripes->copyToDisplay(kit.screen());
-  stripes->disposeScreen();
+  for (int i = 1; i <= kStripes; ++i) stripes.writeDown(2 * i, 1, kStripeColour, stripe);
+  stripes.copyToDisplay(kit.screen());
+  stripes.disposeScreen();
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ constexpr std::uint8_t kFormNoAction = 0;
 constexpr std::uint8_t kAboutColour = 0x70;
 constexpr std::uint8_t kAboutIconColour = 0x7A;
 
-constexpr std::string_view kCopyrightLine = "Copyright (C) 1993, 1994 Greyhollow";
 constexpr std::string_view kRightsLine = "All Rights Reserved";
 
 void addCentred(ui::MessageBox& box, std::string_view text, int width) { box.addLine(ui::centreText(text, width)); }

@@ -1,12 +1,19 @@
-// The quindle program: the command line, then one run on the real terminal.
+// The quindle program: the command line, then one run on the terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "platform/audio/alsa_output.h"
+#include "platform/audio/tee_output.h"
+#include "platform/audio/wav_output.h"
 #include "platform/terminal/terminal_machine.h"
 #include "ui/kit_error.h"
 
@@ -14,19 +21,54 @@ namespace {
 
 constexpr int kFatalExitCode = 1;
 
+// Help and version as GNU programs give them: output that could not be written is an error, not a success.
+int printAndExit(const std::string& text, int exitCode) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  const int error = errno;
+  if (error != 0) {
+    std::fprintf(stderr, "quindle: write error: %s\n", std::strerror(error));
+  } else {
+    std::fputs("quindle: write error\n", stderr);
+  }
+  return kFatalExitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using quindle::app::CommandLine;
+  namespace audio = quindle::platform::audio;
+  using quindle::platform::terminal::TerminalMachine;
   const CommandLine commandLine = quindle::app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLine::Action::help:
-    case CommandLine::Action::version: std::fputs(commandLine.text.c_str(), stdout); return commandLine.exitCode;
+    case CommandLine::Action::version: return printAndExit(commandLine.text, commandLine.exitCode);
     case CommandLine::Action::refuse: std::fputs(commandLine.text.c_str(), stderr); return commandLine.exitCode;
     case CommandLine::Action::run: break;
   }
 
-  auto opened = quindle::platform::terminal::TerminalMachine::open();
+  // The speaker's outputs outlive the machine that plays on them. The card opens in its own thread meanwhile.
+  std::unique_ptr<audio::AlsaOutput> card;
+  std::unique_ptr<audio::WavOutput> recording;
+  std::vector<std::reference_wrapper<quindle::platform::SpeakerOutput>> outputs;
+  if (!commandLine.speakerWav.empty()) {
+    auto created = audio::WavOutput::create(commandLine.speakerWav);
+    if (!created.output) {
+      std::fprintf(stderr, "quindle: %s\n", created.error.c_str());
+      return kFatalExitCode;
+    }
+    recording = std::move(created.output);
+    outputs.emplace_back(*recording);
+  }
+  if (commandLine.sound) {
+    card = std::make_unique<audio::AlsaOutput>();
+    outputs.emplace_back(*card);
+  }
+  TerminalMachine::Options options = TerminalMachine::optionsFromEnvironment();
+  options.speaker = std::make_unique<audio::TeeOutput>(std::move(outputs));
+
+  auto opened = TerminalMachine::open(std::move(options));
   if (!opened.machine) {
     std::fprintf(stderr, "quindle: %s\n", opened.error.c_str());
     return kFatalExitCode;
@@ -49,7 +91,14 @@ int main(int argc, char** argv) {
   if (!failure.empty()) {
     // The kit's own messages go to standard output, as they always have; the program's to standard error.
     std::fprintf(kitFailure ? stdout : stderr, "%s\n", failure.c_str());
-    return kFatalExitCode;
+    exitCode = kFatalExitCode;
+  }
+  if (recording) {
+    const std::string problem = recording->finish();
+    if (!problem.empty()) {
+      std::fprintf(stderr, "quindle: %s: %s\n", commandLine.speakerWav.c_str(), problem.c_str());
+      exitCode = kFatalExitCode;
+    }
   }
   return exitCode;
 }

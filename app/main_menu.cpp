@@ -3,8 +3,9 @@
 #include <new>
 
 #include "app/information_dialogs.h"
-#include "app/pending_commands.h"
 #include "picking/pick_numbers.h"
+#include "profile/options_dialog.h"
+#include "profile/profile_dialog.h"
 #include "ui/centre_text.h"
 #include "ui/kit_error.h"
 #include "ui/prompt_box.h"
@@ -32,7 +33,7 @@ std::unique_ptr<ui::PullDownMenu> buildMenu(ui::Kit& kit) {
     lines.dispose();
     return menu;
   } catch (const std::bad_alloc&) {
-    throw ui::KitError("totMENU error: Not enough memory to create menu");
+    throw ui::KitError(ui::kMenuShortage);
   }
 }
 
@@ -48,13 +49,24 @@ void menuLoop(Run& run, ui::PullDownMenu& menu) {
   menu.dispose();
 }
 
+namespace {
+
+// The two dialogs show the time of day on Alt-T.
+ui::FormKeyHook clockHookOf(ui::Kit& kit) {
+  return [&kit](ui::KeyCode& key, std::uint8_t& mouseColumn, std::uint8_t& mouseRow, std::uint16_t& fieldId) {
+    return clockHook(kit, key, mouseColumn, mouseRow, fieldId);
+  };
+}
+
+}  // namespace
+
 void runCommand(Run& run, std::uint16_t id) {
   switch (static_cast<CommandId>(id)) {
     case CommandId::about: showAbout(run); break;
     case CommandId::go: picking::pickNumbers(run.state, run.kit, run.random); break;
     case CommandId::exit: confirmExit(run); break;
-    case CommandId::basicOptions: editOptions(run); break;
-    case CommandId::editProfile: editProfile(run); break;
+    case CommandId::basicOptions: profile::editOptions(run.state, run.kit, clockHookOf(run.kit)); break;
+    case CommandId::editProfile: profile::editProfile(run.state, run.kit, run.profilePath, clockHookOf(run.kit)); break;
     case CommandId::music: toggleMusic(run); break;
     case CommandId::none: break;
   }

@@ -4,7 +4,6 @@
 #include "app/environmental_message.h"
 #include "app/farewell.h"
 #include "app/main_menu.h"
-#include "app/pending_commands.h"
 #include "app/title_window.h"
 #include "machine/disk_motors.h"
 #include "profile/profile_file.h"

@@ -2,14 +2,11 @@
 // tune (or a silent wait) until a key, then the fade to black, the window's removal and the fade back in.
 #pragma once
 
-#include <string_view>
-
 #include "app/run.h"
+#include "app/version.h"
 #include "sound/tune.h"
 
 namespace quindle::app {
-
-inline constexpr std::string_view kCopyrightLine = "Copyright (c) 1994 Greyhollow Software";
 
 // Plays the title tune while the music is on.
 void showTitleWindow(Run& run);

@@ -1,5 +1,6 @@
 // Fuzz target for the input decoder: arbitrary bytes at arbitrary times, with ticks and origin changes.
-// Checks that every event is one the kit can take and that a due tick always ends a pending sequence.
+// Checks that every event is one the kit can take, that pasted keys are only text, and that a due tick always ends
+// a pending sequence or paste.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -24,6 +25,8 @@ void checkEvent(const InputEvent& event) {
     // An extended key needs its scan code; DEL is never typed (Backspace is 8).
     check(event.key.character != 0 || event.key.scanCode != 0);
     check(event.key.character != 0x7F);
+    // Pasted text is printable characters and Enter: no extended key, no Esc, Tab or Ctrl key.
+    if (event.key.pasted) check(event.key.character >= 0x20 || event.key.character == '\r');
     return;
   }
   check(event.kind == InputEvent::Kind::mouse);
@@ -40,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputDecoder::Options options;
   options.escapeTimeoutMs = input.ConsumeIntegralInRange(0, 100);
   options.doubleClickMs = input.ConsumeIntegralInRange(0, 1000);
+  options.pasteIdleMs = input.ConsumeIntegralInRange(0, 2000);
+  options.maxPastedKeys = input.ConsumeIntegralInRange(0, 64);
   InputDecoder decoder(options);
 
   std::uint64_t now = input.ConsumeIntegral<std::uint32_t>();
@@ -74,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const InputEvent& event : decoder.take()) {
       checkEvent(event);
+      // A paste allowed no keys gives none.
+      check(!event.key.pasted || options.maxPastedKeys > 0);
       ++events;
     }
     // Every event takes at least one byte of its own.

@@ -26,7 +26,7 @@ struct Date {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Blocks for ms milliseconds (0 returns at once). The display shows the current screen first.
+  // Blocks for ms milliseconds (0 returns at once). A wait that lets time pass shows the current screen first.
   virtual void waitMs(std::uint16_t ms) = 0;
   // Milliseconds on a clock that never goes back.
   virtual std::uint64_t monotonicMs() = 0;
@@ -59,6 +59,11 @@ struct InputEvent {
   Kind kind = Kind::key;
   KeyEvent key;
   MouseEvent mouse;
+
+  // An event is a key or a mouse event: either converts to one.
+  InputEvent() = default;
+  InputEvent(KeyEvent k) : kind(Kind::key), key(k) {}
+  InputEvent(MouseEvent m) : kind(Kind::mouse), mouse(m) {}
 };
 
 // Keyboard and mouse: a bounded BIOS-style key buffer plus the mouse's events, in arrival order.
@@ -72,7 +77,7 @@ class Input {
   // Blocks until a key waits, without taking it.
   virtual void waitForKey() = 0;
   // Blocks for the next key (taken whole; the rest of a half-read extended key counts as a key with
-  // character = its scan code) or mouse event. The display shows the current screen first.
+  // character = its scan code) or mouse event. The current screen is shown first unless an event already waits.
   virtual InputEvent readEvent() = 0;
   virtual bool mousePresent() = 0;
 };
@@ -83,7 +88,8 @@ class Display {
   virtual ~Display() = default;
   // The cells the kit writes to. Changes are shown before the next wait; nobody calls a refresh.
   virtual Frame& frame() = 0;
-  // Shows the frame if it changed since it was last shown. Called by the platform before every wait.
+  // Shows the frame if it changed since it was last shown. The machine does so before every wait that lets time
+  // pass or blocks.
   virtual void present() = 0;
   virtual DacRegisters readDac() = 0;
   // Every cell is seen in its new colour from the next present on.

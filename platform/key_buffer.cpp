@@ -2,11 +2,29 @@
 
 namespace quindle::platform {
 
-void KeyBuffer::add(const InputEvent& event) {
+void KeyBuffer::arrive(const InputEvent& event) {
   if (event.kind == InputEvent::Kind::mouse) {
-    if (mice_.size() < kMouseCapacity) mice_.push_back(event.mouse);
-  } else if (keys_.size() < kKeyCapacity) {
-    keys_.push_back(event.key);
+    if (!hidden_ && mice_.size() < kMouseCapacity) mice_.push_back(event.mouse);
+    return;
+  }
+  behind_.push_back(event.key);
+  settle();
+}
+
+std::size_t KeyBuffer::room() const {
+  const std::size_t held = keys_.size() + behind_.size();
+  return held < kKeyCapacity ? kKeyCapacity - held : 0;
+}
+
+void KeyBuffer::setScreenHidden(bool hidden) {
+  hidden_ = hidden;
+  settle();
+}
+
+void KeyBuffer::settle() {
+  while (!hidden_ && !behind_.empty() && keys_.size() < kKeyCapacity) {
+    keys_.push_back(behind_.front());
+    behind_.pop_front();
   }
 }
 
@@ -18,6 +36,7 @@ std::uint8_t KeyBuffer::readChar() {
   }
   const KeyEvent key = keys_.front();
   keys_.pop_front();
+  settle();
   if (key.character == 0) pendingScan_ = key.scanCode;
   return key.character;
 }
@@ -30,9 +49,9 @@ InputEvent KeyBuffer::readEvent() {
   } else if (!keys_.empty()) {
     event.key = keys_.front();
     keys_.pop_front();
+    settle();
   } else {
-    event.kind = InputEvent::Kind::mouse;
-    event.mouse = mice_.front();
+    event = InputEvent(mice_.front());
     mice_.pop_front();
   }
   return event;

@@ -52,9 +52,13 @@ class FileDescriptor {
 bool hasWriteBit(const struct stat& info) { return (info.st_mode & kAnyWriteBit) != 0; }
 
 std::optional<ProfileRecord> readProfileFile(const std::filesystem::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return std::nullopt;
+  // Only a plain file is opened at all: opening a FIFO for reading and writing would release a reader blocked
+  // on it and take a writer's data, and a device may act on being opened.
   struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !hasWriteBit(info)) return std::nullopt;
+  // O_NONBLOCK: should the name have become a FIFO since, the open cannot hang; fstat then turns it away.
+  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return std::nullopt;
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || !hasWriteBit(info)) return std::nullopt;
 
   ProfileBytes bytes{};
@@ -111,13 +115,14 @@ bool folderWritable(const std::filesystem::path& folder) {
 }
 
 // What stands at the profile's name now: nothing (a first save), or a file that may be replaced (its permission
-// bits, which the new file takes over), or something that must be left alone.
+// bits, which the new file takes over), or something that must be left alone: a read-only file, or anything
+// that is not a plain file (a FIFO, a device, a socket, a folder), which the program neither reads nor replaces.
 enum class Target { absent, replaceable, untouchable };
 
 Target examineTarget(const std::filesystem::path& file, mode_t& permissions) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return errno == ENOENT ? Target::absent : Target::untouchable;
-  if (!hasWriteBit(info) || ::access(file.c_str(), W_OK) != 0) return Target::untouchable;
+  if (!S_ISREG(info.st_mode) || !hasWriteBit(info) || ::access(file.c_str(), W_OK) != 0) return Target::untouchable;
   permissions = info.st_mode & 0777;
   return Target::replaceable;
 }

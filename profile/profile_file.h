@@ -20,11 +20,13 @@ inline constexpr const char* kProfileFileName = "QUINDLE.PRF";
 std::optional<ProfileRecord> profileFromFileBytes(std::span<const std::uint8_t> bytes);
 
 // Sets profilePresent, profile and musicOn. A file that cannot be opened for reading and writing (absent,
-// read-only, not a plain file) or that yields fewer than 72 bytes leaves the defaults, music on and no profile.
+// read-only) or that yields fewer than 72 bytes leaves the defaults, music on and no profile; so does a name that
+// is not a plain file (a FIFO, a device, a socket), which is not even opened.
 void loadProfile(ProgramState& state, const std::filesystem::path& file = kProfileFileName);
 
 // Writes state.profile as exactly 72 bytes. The old file is replaced only once the new one is complete on disk,
-// so a failure (the result is false) leaves it as it was; a read-only file or folder is not written.
+// so a failure (the result is false) leaves it as it was; a read-only file or folder is not written, nor is a
+// name that stands for anything but a plain file (a FIFO, a device, a socket): that is refused the same way.
 bool saveProfile(const ProgramState& state, const std::filesystem::path& file = kProfileFileName);
 
 // For tests: while one lives, every save meets a full disk or a failing device. Its writes fail with `error` once

@@ -23,6 +23,7 @@ KitEvent kitEventOf(const platform::InputEvent& event) {
   KitEvent e;
   if (event.kind == platform::InputEvent::Kind::key) {
     e.code = keyCodeOf(event.key);
+    e.pasted = event.key.pasted;
     return e;
   }
   using platform::MouseAction;
@@ -42,7 +43,12 @@ KitEvent kitEventOf(const platform::InputEvent& event) {
   return e;
 }
 
-KitEvent readEvent(platform::Input& input) { return kitEventOf(input.readEvent()); }
+KitEvent readEvent(platform::Input& input, Pastes pastes) {
+  for (;;) {
+    const KitEvent e = kitEventOf(input.readEvent());
+    if (!e.pasted || pastes == Pastes::take) return e;
+  }
+}
 
 void flushKeyboard(platform::Input& input) {
   // DOS direct console input: every read takes one character, so an extended key goes in two reads.

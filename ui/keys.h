@@ -50,6 +50,7 @@ KeyCode altCode(char letterOrDigit);
 // double clicks; 0 for releases and drags) and its absolute screen cell.
 struct KitEvent {
   KeyCode code = kNoKey;
+  bool pasted = false;  // a key of pasted text: only a form's input field takes it, as typed
   bool mouse = false;
   platform::MouseAction action = platform::MouseAction::press;
   platform::MouseButton button = platform::MouseButton::left;
@@ -58,8 +59,13 @@ struct KitEvent {
 };
 
 KitEvent kitEventOf(const platform::InputEvent& event);
+
+// Whether a reader sees the keys of pasted text. Menus, boxes and windows drop them, so that a paste never
+// chooses, confirms or cancels anything; a form takes them for its input fields.
+enum class Pastes : std::uint8_t { ignore, take };
+
 // Blocks for the next key or mouse event.
-KitEvent readEvent(platform::Input& input);
+KitEvent readEvent(platform::Input& input, Pastes pastes = Pastes::ignore);
 
 // Drops every key waiting in the console input, an extended key whole; never waits.
 void flushKeyboard(platform::Input& input);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/button_label.h"
+#include "ui/cursor_keeper.h"
 
 namespace quindle::ui {
 
@@ -63,6 +64,7 @@ void MessageBox::drawBox(int minimumWidth) {
 }
 
 void MessageBox::showMessage() {
+  const CursorKeeper cursor(kit_.screen());
   drawBox(0);
   const int column = (window_.frameArea().width() - kOkPlace) / 2;
   const int width = labelWidth(kOkLabel);

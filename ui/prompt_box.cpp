@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/button_label.h"
+#include "ui/cursor_keeper.h"
 
 namespace quindle::ui {
 
@@ -67,6 +68,7 @@ void PromptBox::drawButtons(std::size_t focus) {
 }
 
 std::uint8_t PromptBox::showPrompt() {
+  const CursorKeeper cursor(kit_.screen());
   drawBox(minimumWidth());
   const std::size_t count = buttons_.size();
   std::size_t focus = 0;

@@ -352,7 +352,7 @@ void PullDownMenu::build(const TextList& lines) {
       entries.push_back({std::move(line.text), std::move(line.description), line.commandId, true});
     }
   } catch (const std::bad_alloc&) {
-    throw KitError("totMENU error: Not enough memory to create menu");
+    throw KitError(kMenuShortage);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "ui/text_screen.h"
 
 #include <algorithm>
+#include <new>
+
+#include "ui/kit_error.h"
 
 namespace quindle::ui {
 
@@ -25,14 +28,17 @@ TextScreen::TextScreen(platform::Frame& visible)
       cursor_(&visible.cursor),
       area_{1, 1, width_, height_} {}
 
-TextScreen::TextScreen(int width, int height, std::uint8_t attribute)
+TextScreen::TextScreen(int width, int height, std::uint8_t attribute) try
     : own_(static_cast<std::size_t>(std::max(0, width) * std::max(0, height)), Cell{0x20, attribute}),
       cells_(own_.data()),
       width_(std::max(0, width)),
       height_(std::max(0, height)),
       ownCursor_{1, 1, true},
       cursor_(&ownCursor_),
-      area_{1, 1, width_, height_} {}
+      area_{1, 1, width_, height_} {
+} catch (const std::bad_alloc&) {
+  throw KitError(kScreenShortage);
+}
 
 void TextScreen::setArea(const Area& area) {
   area_ = {std::max(1, area.left), std::max(1, area.top), std::min(width_, area.right), std::min(height_, area.bottom)};

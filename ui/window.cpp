@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/kit_error.h"
+
 namespace quindle::ui {
 
 namespace {
@@ -124,7 +126,7 @@ void Window::uncover() {
 void Window::drawWindow() {
   if (drawn_) disposeWindow();
   previousArea_ = kit_.screen().area();
-  cover();
+  orKitError(kWindowShortage, [this] { cover(); });
   drawn_ = true;
   kit_.screen().setArea(interior());
 }
@@ -146,12 +148,12 @@ void Window::moveTo(int left, int top) {
   if (dx == 0 && dy == 0) return;
 
   const Area inside = interior();
-  const std::vector<Cell> contents = screen.save(inside);
+  const std::vector<Cell> contents = orKitError(kWindowShortage, [&] { return screen.save(inside); });
   platform::Cursor& cursor = screen.cursor();
   const bool cursorInside = contains(inside, cursor.column, cursor.row);
   uncover();
   frame_ = {frame_.left + dx, frame_.top + dy, frame_.right + dx, frame_.bottom + dy};
-  cover();
+  orKitError(kWindowShortage, [this] { cover(); });
   screen.restore(interior(), contents);
   screen.setArea(interior());
   if (cursorInside) {
@@ -193,7 +195,8 @@ void Window::moveWithKeys() {
 }
 
 KitEvent Window::reactTo(const KitEvent& event) {
-  if (!drawn_) return event;
+  // Pasted text is never a command, not even the move key.
+  if (!drawn_ || event.pasted) return event;
   KitEvent result = event;
   result.mouse = false;
   if (event.mouse && event.code == kLeftButton) {
@@ -216,13 +219,13 @@ KitEvent Window::reactTo(const KitEvent& event) {
   return event;
 }
 
-KitEvent Window::getWindowEvent() {
+KitEvent Window::getWindowEvent(Pastes pastes) {
   if (pending_) {
     const KitEvent e = *pending_;
     pending_.reset();
     return reactTo(e);
   }
-  return reactTo(readEvent(kit_.input()));
+  return reactTo(readEvent(kit_.input(), pastes));
 }
 
 }  // namespace quindle::ui

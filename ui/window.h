@@ -34,8 +34,8 @@ class Window {
   void drawWindow();
   // Waits for the next event and lets the window react: 600 close icon clicked (the window is already removed),
   // 601 dragged; Ctrl-F5 moves it with the arrows until Enter or Esc (which end only the moving).
-  // Any other event comes back as it was read.
-  KitEvent getWindowEvent();
+  // Any other event comes back as it was read. Pasted keys are dropped unless the caller takes them.
+  KitEvent getWindowEvent(Pastes pastes = Pastes::ignore);
   // Lets the window react to an event already read; returns the event as getWindowEvent would.
   KitEvent reactTo(const KitEvent& event);
   // Removes the window and restores the screen beneath and the writer's area it found.

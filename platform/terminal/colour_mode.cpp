@@ -43,6 +43,8 @@ ColourMode chooseColourMode(std::string_view colorterm, std::string_view term) {
   return ColourMode::ansi16;
 }
 
+bool brightForegroundSetsBold(std::string_view term) { return term == "linux" || term.starts_with("linux-"); }
+
 int cgaToAnsi(int cgaColour) {
   // CGA has blue in bit 0 and red in bit 2; ANSI the other way round.
   const int c = cgaColour & 0x0F;

@@ -15,6 +15,10 @@ enum class ColourMode : std::uint8_t { ansi16, palette256, truecolor };
 // From the COLORTERM and TERM environment values (empty when unset).
 ColourMode chooseColourMode(std::string_view colorterm, std::string_view term);
 
+// The Linux console (TERM linux, linux-16color, ...): its 90-97 set bold as well as the colour, and 30-37 leave
+// that bold on.
+bool brightForegroundSetsBold(std::string_view term);
+
 // A colour as the terminal is told it: packed 0xRRGGBB in truecolor, a palette index (0..15 in ANSI order,
 // 16..255) otherwise. Two colours that give the same value look the same on the terminal.
 int terminalColour(ColourMode mode, Rgb rgb);

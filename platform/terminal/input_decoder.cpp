@@ -11,6 +11,8 @@ namespace quindle::platform::terminal {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr int kPasteStartParameter = 200;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
@@ -80,6 +82,13 @@ int functionKeyOfTilde(int n) {
 }
 
 bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// What terminals send as SS3 outside application keypad mode (the cursor keys, Home, End, keypad 5, F1-F4).
+// The keypad's own SS3 finals (j-y, M, X) are left out: the program never asks for that mode, and ESC O b is
+// Alt-O and b typed quickly far more often than a keypad left in that mode by a program before us.
+bool isSs3KeyFinal(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'F') || byte == 'H' || (byte >= 'P' && byte <= 'S');
+}
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isAsciiAlnum(unsigned char byte) {
@@ -111,6 +120,8 @@ bool firstContinuationFits(unsigned char lead, unsigned char byte) {
 InputDecoder::InputDecoder(Options options) : options_(options) {
   options_.escapeTimeoutMs = std::max(0, options_.escapeTimeoutMs);
   options_.doubleClickMs = std::max(0, options_.doubleClickMs);
+  options_.pasteIdleMs = std::max(0, options_.pasteIdleMs);
+  options_.maxPastedKeys = std::max(0, options_.maxPastedKeys);
 }
 
 void InputDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
@@ -120,17 +131,23 @@ void InputDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
 
 void InputDecoder::tick(std::uint64_t nowMs) {
   const std::optional<std::uint64_t> due = deadline();
-  if (due && nowMs >= *due) {
-    nowMs_ = nowMs;
-    resolvePending();
+  if (!due || nowMs < *due) return;
+  nowMs_ = nowMs;
+  if (pasting_) {
+    // What was cut short (a character, the start of the end marker) is dropped with the paste.
+    pasting_ = false;
+    utf8Remaining_ = 0;
+    return;
   }
+  resolvePending();
 }
 
 std::optional<std::uint64_t> InputDecoder::deadline() const {
-  if (state_ == State::ground) return std::nullopt;
-  const auto timeout = static_cast<std::uint64_t>(options_.escapeTimeoutMs);
+  if (!pasting_ && state_ == State::ground) return std::nullopt;
+  const std::uint64_t since = pasting_ ? pasteLastByteMs_ : pendingSince_;
+  const auto timeout = static_cast<std::uint64_t>(pasting_ ? options_.pasteIdleMs : options_.escapeTimeoutMs);
   const std::uint64_t latest = std::numeric_limits<std::uint64_t>::max();
-  return pendingSince_ > latest - timeout ? latest : pendingSince_ + timeout;
+  return since > latest - timeout ? latest : since + timeout;
 }
 
 void InputDecoder::setOrigin(int column, int row) {
@@ -159,6 +176,10 @@ void InputDecoder::startCsi() {
 }
 
 void InputDecoder::step(unsigned char byte) {
+  if (pasting_) {
+    stepPaste(byte);
+    return;
+  }
   switch (state_) {
     case State::ground:
       if (byte == kEscByte) {
@@ -210,6 +231,7 @@ void InputDecoder::step(unsigned char byte) {
       } else if (byte == 'O') {
         startCsi();
         state_ = State::ss3;
+        ss3Count_ = 0;
       } else if (byte == ']' || byte == 'P' || byte == '_') {
         state_ = State::string;
         stringIsDcs_ = byte == 'P';
@@ -251,14 +273,17 @@ void InputDecoder::step(unsigned char byte) {
       return;
 
     case State::ss3:
-      if (isFinalByte(byte)) {
+      if (isSs3KeyFinal(byte)) {
         state_ = State::ground;
         finishSs3(byte);
-      } else if (byte >= '0' && byte <= ';') {
+      } else if (byte >= '0' && byte <= ';' && ss3Count_ < kMaxSs3Parameters) {
         // Old xterm and konsole put the modifier here: ESC O 2 P is Shift-F1.
+        ss3Bytes_[ss3Count_++] = byte;
         addParameterByte(byte);
       } else {
+        // No key is sent this way: Alt-O was typed, and what follows it was typed after it.
         state_ = State::ground;
+        typeAfterAltO();
         step(byte);
       }
       return;
@@ -315,9 +340,7 @@ void InputDecoder::resolvePending() {
   switch (state) {
     case State::escape: pushKey(kEscByte, scan::kEsc); break;
     // ESC O and ESC P are also the introducers of SS3 and DCS: alone, they are Alt + that letter.
-    case State::ss3:
-      if (parameterCount_ == 0) pushExtended(scan::altScanCodeOf('O'));
-      break;
+    case State::ss3: typeAfterAltO(); break;
     case State::string:
       if (stringIsDcs_ && stringEmpty_) pushExtended(scan::altScanCodeOf('P'));
       break;
@@ -371,7 +394,11 @@ void InputDecoder::finishCsi(unsigned char final) {
     case 'P':
     case 'Q':
     case 'R':
-    case 'S': pushFunctionKey(final - 'P' + 1, modifiers()); return;
+    case 'S':
+      // CSI row;column R is a cursor position report (the start-up probe's, arriving late); keys start with 1.
+      if (parameter(0, 1) != 1) return;
+      pushFunctionKey(final - 'P' + 1, modifiers());
+      return;
     case 'Z': pushExtended(scan::kTab); return;
     case '~': {
       const int n = parameter(0, 0);
@@ -380,7 +407,8 @@ void InputDecoder::finishCsi(unsigned char final) {
       } else if (const int f = functionKeyOfTilde(n); f > 0) {
         pushFunctionKey(f, modifiers());
       }
-      // 200~ and 201~ frame a bracketed paste: the text between them is typed as it comes.
+      // 201~ alone ends a paste that began before us, or one that ended by its pause.
+      if (n == kPasteStartParameter && parameterCount_ == 1) startPaste();
       return;
     }
     case '[':
@@ -397,22 +425,22 @@ void InputDecoder::finishCsi(unsigned char final) {
 }
 
 void InputDecoder::finishSs3(unsigned char final) {
-  if (malformed_ || privateMarker_ != 0) return;
+  if (malformed_) return;
   const int m = parameterCount_ > 0 ? parameter(std::min(parameterCount_, kMaxParameters) - 1, 1) : 1;
   const int modifierBits = m - 1;
   if (const int key = editingKeyOfFinal(final); key >= 0) {
     pushEditingKey(key, modifierBits);
   } else if (final >= 'P' && final <= 'S') {
     pushFunctionKey(final - 'P' + 1, modifierBits);
-  } else if (final == 'M') {
-    pushKey('\r', scan::kEnter);  // keypad Enter in application keypad mode
-  } else if (final >= 'j' && final <= 'y') {
-    // The keypad's * + , - . / 0..9 in application keypad mode, which a program before us may have left on.
-    const char character = "*+,-./0123456789"[final - 'j'];
-    pushKey(static_cast<std::uint8_t>(character), scan::scanCodeOf(character));
-  } else if (final == 'X') {
-    pushKey('=', scan::scanCodeOf('='));
   }
+  // SS3 E, keypad 5 with Num Lock off: the PC gives nothing for it.
+}
+
+void InputDecoder::typeAfterAltO() {
+  pushExtended(scan::altScanCodeOf('O'));
+  const int count = ss3Count_;
+  ss3Count_ = 0;
+  for (int i = 0; i < count; ++i) step(ss3Bytes_[i]);
 }
 
 void InputDecoder::finishUtf8() {
@@ -423,10 +451,84 @@ void InputDecoder::finishUtf8() {
   }
 }
 
-void InputDecoder::pushKey(std::uint8_t character, std::uint8_t scanCode) {
+void InputDecoder::startPaste() {
+  pasting_ = true;
+  pasteEndMatched_ = 0;
+  pasteAfterCr_ = false;
+  pastedKeys_ = 0;
+  utf8Remaining_ = 0;
+  pasteLastByteMs_ = nowMs_;
+}
+
+// Inside a paste only its end marker is a sequence; an ESC that does not begin it is dropped as a control byte.
+void InputDecoder::stepPaste(unsigned char byte) {
+  pasteLastByteMs_ = nowMs_;
+  if (pasteEndMatched_ > 0) {
+    if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
+      if (++pasteEndMatched_ == kPasteEnd.size()) {
+        pasting_ = false;
+        utf8Remaining_ = 0;
+      }
+      return;
+    }
+    // Not the end after all: the bytes after its ESC are text, and this byte is looked at afresh.
+    const std::size_t matched = pasteEndMatched_;
+    pasteEndMatched_ = 0;
+    for (std::size_t i = 1; i < matched; ++i) pasteText(static_cast<unsigned char>(kPasteEnd[i]));
+    stepPaste(byte);
+    return;
+  }
+  if (byte == kEscByte) {
+    utf8Remaining_ = 0;  // a character cut by it is dropped
+    pasteEndMatched_ = 1;
+    return;
+  }
+  pasteText(byte);
+}
+
+void InputDecoder::pasteText(unsigned char byte) {
+  if (utf8Remaining_ > 0) {
+    if (utf8Second_ ? firstContinuationFits(utf8Lead_, byte) : (byte >= 0x80 && byte <= 0xBF)) {
+      utf8Second_ = false;
+      codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+      if (--utf8Remaining_ == 0) {
+        if (const std::optional<std::uint8_t> cp437 = unicodeToCp437(codePoint_)) {
+          pushPasted(*cp437, *cp437 < 0x80 ? scan::scanCodeOf(static_cast<char>(*cp437)) : 0);
+        }
+      }
+      return;
+    }
+    utf8Remaining_ = 0;  // a broken character is dropped; the byte that broke it starts afresh
+  }
+  const bool afterCr = pasteAfterCr_;
+  pasteAfterCr_ = false;
+  if (byte == '\r') {
+    pushPasted('\r', scan::kEnter);
+    pasteAfterCr_ = true;
+  } else if (byte == '\n') {
+    if (!afterCr) pushPasted('\r', scan::kEnter);
+  } else if (byte < 0x20 || byte == 0x7F) {
+    // Tab, Backspace, Ctrl keys: in a paste they would act on the form, not be text.
+  } else if (byte < 0x80) {
+    pushPasted(byte, scan::scanCodeOf(static_cast<char>(byte)));
+  } else if (continuationsAfter(byte) > 0) {
+    utf8Lead_ = byte;
+    utf8Remaining_ = continuationsAfter(byte);
+    utf8Second_ = true;
+    codePoint_ = byte & (0x3F >> utf8Remaining_);
+  }
+}
+
+void InputDecoder::pushPasted(std::uint8_t character, std::uint8_t scanCode) {
+  if (pastedKeys_ >= options_.maxPastedKeys) return;
+  ++pastedKeys_;
+  pushKey(character, scanCode, true);
+}
+
+void InputDecoder::pushKey(std::uint8_t character, std::uint8_t scanCode, bool pasted) {
   InputEvent event;
   event.kind = InputEvent::Kind::key;
-  event.key = KeyEvent{character, scanCode};
+  event.key = KeyEvent{character, scanCode, pasted};
   events_.push_back(event);
 }
 

@@ -16,6 +16,10 @@ class InputDecoder {
   struct Options {
     int escapeTimeoutMs = 35;  // a lone Esc is delivered this long after it arrived
     int doubleClickMs = 400;   // a second left press on the same cell within this is a double click
+    // A bracketed paste whose end never comes (a terminal fault, a cut stream) ends after this long without a byte.
+    int pasteIdleMs = 1000;
+    // Keys one paste may give; the rest of its text is dropped. Every field of the program is far shorter.
+    int maxPastedKeys = 4096;
   };
 
   InputDecoder() : InputDecoder(Options{}) {}
@@ -23,6 +27,8 @@ class InputDecoder {
 
   // Decodes bytes that arrived at nowMs (monotonic). Incomplete sequences wait for more bytes, however late
   // they come: only tick ends them, so bytes that waited in the terminal while nobody read stay together.
+  // Text inside a bracketed paste (CSI 200~ ... CSI 201~) comes out as keys marked pasted: printable characters
+  // (UTF-8 to code page 437) and Enter for its line ends; nothing in it is decoded as another key.
   void feed(std::string_view bytes, std::uint64_t nowMs);
   // Tells the decoder the time when no bytes arrived: a lone Esc (or another incomplete sequence) that has
   // waited for the timeout is resolved.
@@ -52,6 +58,7 @@ class InputDecoder {
   };
   static constexpr int kMaxParameters = 4;
   static constexpr int kMaxParameterValue = 9999;
+  static constexpr int kMaxSs3Parameters = 8;
 
   void step(unsigned char byte);
   void startSequence(State state);
@@ -59,11 +66,16 @@ class InputDecoder {
   void startCsi();
   void finishCsi(unsigned char final);
   void finishSs3(unsigned char final);
+  void typeAfterAltO();
   void finishUtf8();
+  void startPaste();
+  void stepPaste(unsigned char byte);
+  void pasteText(unsigned char byte);
+  void pushPasted(std::uint8_t character, std::uint8_t scanCode);
   void addParameterByte(unsigned char byte);
   int parameter(int index, int fallback) const;
   int modifiers() const;
-  void pushKey(std::uint8_t character, std::uint8_t scanCode);
+  void pushKey(std::uint8_t character, std::uint8_t scanCode, bool pasted = false);
   void pushExtended(std::uint8_t scanCode) { pushKey(0, scanCode); }
   void pushFunctionKey(int number, int modifierBits);
   void pushEditingKey(int which, int modifierBits);
@@ -90,7 +102,15 @@ class InputDecoder {
   bool utf8Second_ = false;  // the next byte is the lead's first continuation (range checks)
   bool dropUtf8_ = false;    // Alt + a non-ASCII character: nothing to type
   unsigned char x10Bytes_[3] = {};
+  unsigned char ss3Bytes_[kMaxSs3Parameters] = {};  // what came after ESC O, typed after Alt-O if no key follows
+  int ss3Count_ = 0;
   int x10Count_ = 0;
+  // Inside a bracketed paste.
+  bool pasting_ = false;
+  std::size_t pasteEndMatched_ = 0;  // bytes of CSI 201~ seen so far
+  bool pasteAfterCr_ = false;        // an LF right after a CR ends the same line
+  int pastedKeys_ = 0;
+  std::uint64_t pasteLastByteMs_ = 0;
   // Double-click tracking.
   std::uint64_t lastPressMs_ = 0;
   int lastPressColumn_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -19,6 +20,13 @@ constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEraseToEndOfLine = "\x1b[K";
+// DECSCUSR, blinking: the PC's hardware text cursor always blinks, an underline or, while a field inserts, a block.
+constexpr std::string_view kBlinkingUnderline = "\x1b[3 q";
+constexpr std::string_view kBlinkingBlock = "\x1b[1 q";
+// SGR 22: normal intensity, for the Linux console's bold that its bright colours switch on.
+constexpr std::string_view kNormalIntensity = "22";
+constexpr int kPaletteColours = 16;
+constexpr int kFirstBrightAnsi = 8;
 
 struct Glyph {
   std::array<char, 4> bytes{};
@@ -105,7 +113,24 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
 
 }  // namespace
 
-Renderer::Renderer(ColourMode mode, TerminalSize size) : mode_(mode) { resize(size); }
+Renderer::Renderer(ColourMode mode, TerminalSize size) : Renderer(mode, size, Options{}) {}
+
+Renderer::Renderer(ColourMode mode, TerminalSize size, Options options)
+    : mode_(mode),
+      usePalette_(options.abilities.palette && mode != ColourMode::truecolor),
+      useRepeat_(options.abilities.repeat),
+      // Only the 16-colour codes 90-97 carry the console's bold.
+      brightSetsBold_(options.brightSetsBold && (mode == ColourMode::ansi16 || usePalette_)) {
+  resize(size);
+}
+
+std::string Renderer::paletteGiveBack() const {
+  if (!usePalette_) return {};
+  // OSC 104 gives each index the terminal's own colour back, and leaves it following the terminal's theme.
+  std::string out = "\x1b]104";
+  for (int i = 0; i < kPaletteColours; ++i) out += ';' + std::to_string(i);
+  return out + "\x1b\\";
+}
 
 void Renderer::resize(TerminalSize size) {
   size_ = size;
@@ -119,22 +144,58 @@ void Renderer::invalidate() {
   noticeShown_ = false;
   cursorRow_ = cursorColumn_ = cursorShown_ = kUnknown;
   penForeground_ = penBackground_ = kUnknown;
+  cursorShape_ = kUnknown;
+  paletteShown_.fill(std::nullopt);
+}
+
+void Renderer::chooseColours(const DacRegisters& dac) {
+  for (int c = 0; c < kPaletteColours; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    if (usePalette_) {
+      // Each text colour keeps its own index, whatever the DAC makes of it: a DAC write recolours the index.
+      colours_[i] = cgaToAnsi(c);
+      paletteWanted_[static_cast<std::size_t>(colours_[i])] = colourRgb(dac, c);
+    } else {
+      colours_[i] = terminalColour(mode_, colourRgb(dac, c));
+    }
+  }
+}
+
+// OSC 4 for each index the frame shows whose colour differs from what the terminal holds for it.
+void Renderer::programPalette(const Frame& frame, std::string& out) {
+  std::array<bool, kPaletteColours> used{};
+  for (const Cell& cell : frame.cells) {
+    used[static_cast<std::size_t>(colours_[cell.attribute >> 4])] = true;
+    if (!isBlank(cell.character)) used[static_cast<std::size_t>(colours_[cell.attribute & 0x0F])] = true;
+  }
+  for (std::size_t index = 0; index < used.size(); ++index) {
+    const Rgb wanted = paletteWanted_[index];
+    if (!used[index] || paletteShown_[index] == wanted) continue;
+    paletteShown_[index] = wanted;
+    char colour[sizeof "rgb:rr/gg/bb"];
+    std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", wanted.red, wanted.green, wanted.blue);
+    out += "\x1b]4;" + std::to_string(index) + ';' + colour + "\x1b\\";
+  }
 }
 
 std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   if (!fits()) return noticeShown_ ? std::string() : notice();
-  for (int c = 0; c < 16; ++c) colours_[static_cast<std::size_t>(c)] = terminalColour(mode_, colourRgb(dac, c));
+  chooseColours(dac);
   const bool cellsChanged = whole_ || colours_ != lastColours_ || frame.cells != last_.cells;
   const bool cursorChanged = whole_ || frame.cursor != last_.cursor;
-  if (!cellsChanged && !cursorChanged) return {};
+  std::string palette;
+  if (usePalette_) programPalette(frame, palette);
+  if (!cellsChanged && !cursorChanged && palette.empty()) return {};
 
   std::string out(kSyncBegin);
   if (whole_) {
     out += kResetState;
+    penBold_ = false;
     // Only the margins need clearing; the screen's own cells are all painted below.
     if (size_.columns > kScreenColumns || size_.rows > kScreenRows) out += kClearScreen;
     cursorRow_ = cursorColumn_ = kUnknown;
   }
+  out += palette;
   if (cellsChanged) {
     std::string cells;
     paintRuns(frame, cells);
@@ -149,6 +210,11 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
     const int column = std::clamp(frame.cursor.column, 1, kScreenColumns);
     const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
     moveTo(frame, column, row, out);
+    const int shape = static_cast<int>(frame.cursor.shape);
+    if (cursorShape_ != shape) {
+      out += frame.cursor.shape == CursorShape::block ? kBlinkingBlock : kBlinkingUnderline;
+      cursorShape_ = shape;
+    }
     if (cursorShown_ != 1) out += kShowCursor;
     cursorShown_ = 1;
   } else if (cursorShown_ != 0) {
@@ -223,13 +289,28 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
   return runs;
 }
 
-int Renderer::penLength(int foreground, int background) const {
-  std::string sgr;
+void Renderer::appendColour(std::string& out, int colour, bool background) const {
+  // The programmed indices 0-15 have the short 16-colour codes in 256 colours too.
+  appendSgrColour(out, usePalette_ ? ColourMode::ansi16 : mode_, colour, background);
+}
+
+// The SGR sequence that brings the pen to these colours (foreground kUnknown: any will do); empty when it is there.
+std::string Renderer::penSequence(int foreground, int background) const {
   const bool setForeground = foreground != kUnknown && foreground != penForeground_;
   const bool setBackground = background != penBackground_;
-  if (setForeground) appendSgrColour(sgr, mode_, foreground, false);
-  if (setBackground) appendSgrColour(sgr, mode_, background, true);
-  return sgr.empty() ? 0 : static_cast<int>(sgr.size()) + (setForeground && setBackground ? 4 : 3);
+  if (!setForeground && !setBackground) return {};
+  std::string out = "\x1b[";
+  if (setForeground) {
+    if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi) {
+      out += kNormalIntensity;
+      out += ';';
+    }
+    appendColour(out, foreground, false);
+  }
+  if (setForeground && setBackground) out += ';';
+  if (setBackground) appendColour(out, background, true);
+  out += 'm';
+  return out;
 }
 
 // Paints all the runs of the current colour in screen order (from the cursor on, then from the top), and only then
@@ -275,8 +356,19 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
   moveTo(frame, run.first, run.row, out);
   setPen(run.foreground, run.background, out);
   for (int column = run.first; column <= run.last; ++column) {
-    if (!isBlank(frame.at(column, run.row).character)) {
-      putGlyph(frame.at(column, run.row), out);
+    const Cell& cell = frame.at(column, run.row);
+    if (!isBlank(cell.character)) {
+      putGlyph(cell, out);
+      if (!useRepeat_) continue;
+      // The same glyph again in the same run has the same colours: REP repeats it.
+      int end = column;
+      while (end < run.last && frame.at(end + 1, run.row).character == cell.character) ++end;
+      const int repeats = end - column;
+      if (repeats > 0 && csiLength(repeats) < repeats * static_cast<int>(glyphs()[cell.character].length)) {
+        appendCsi(out, repeats, 'b');
+        advanceCursor(repeats);
+        column = end;
+      }
       continue;
     }
     int end = column;
@@ -328,23 +420,27 @@ void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out)
 
 // foreground kUnknown: any foreground will do (a blank shows only its background).
 void Renderer::setPen(int foreground, int background, std::string& out) {
-  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
-  const bool setBackground = background != penBackground_;
-  if (!setForeground && !setBackground) return;
-  out += "\x1b[";
-  if (setForeground) appendSgrColour(out, mode_, foreground, false);
-  if (setForeground && setBackground) out += ';';
-  if (setBackground) appendSgrColour(out, mode_, background, true);
-  out += 'm';
-  if (setForeground) penForeground_ = foreground;
+  const std::string sequence = penSequence(foreground, background);
+  if (sequence.empty()) return;
+  out += sequence;
+  if (foreground != kUnknown && foreground != penForeground_) {
+    penForeground_ = foreground;
+    if (brightSetsBold_) penBold_ = foreground >= kFirstBrightAnsi;
+  }
   penBackground_ = background;
 }
 
 void Renderer::putGlyph(const Cell& cell, std::string& out) {
   setPen(isBlank(cell.character) ? kUnknown : foregroundOf(cell), backgroundOf(cell), out);
   out += glyphs()[cell.character].view();
+  advanceCursor(1);
+}
+
+void Renderer::advanceCursor(int cells) {
+  if (cursorColumn_ == kUnknown) return;
+  const int lastWritten = cursorColumn_ + cells - 1;
   // With autowrap off the cursor stays on the last column; terminals disagree on the details, so forget it.
-  cursorColumn_ = cursorColumn_ == size_.columns || cursorColumn_ == kUnknown ? kUnknown : cursorColumn_ + 1;
+  cursorColumn_ = lastWritten >= size_.columns ? kUnknown : lastWritten + 1;
 }
 
 }  // namespace quindle::platform::terminal

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cell.h"
 #include "platform/palette.h"
 #include "platform/terminal/colour_mode.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace quindle::platform::terminal {
 
@@ -20,11 +22,23 @@ struct TerminalSize {
 
 class Renderer {
  public:
+  struct Options {
+    // What the start-up probe found. With the palette in 256 and 16 colours, cells are drawn in the 16 indexed
+    // colours and those are programmed from the DAC (OSC 4), so a DAC write costs a few bytes, not a repaint.
+    // With repeat, a run of one glyph is sent as the glyph and REP where that is shorter.
+    TerminalAbilities abilities;
+    // The Linux console (TERM=linux): 90-97 also set bold and 30-37 leave it set, so a dark foreground after a
+    // bright one clears it.
+    bool brightSetsBold = false;
+  };
+
   explicit Renderer(ColourMode mode, TerminalSize size = {});
+  Renderer(ColourMode mode, TerminalSize size, Options options);
 
   // The terminal has a new size: the next frame is painted whole (or the notice shown).
   void resize(TerminalSize size);
   // The terminal's content is unknown (resumed, re-entered the alternate screen): paint the next frame whole.
+  // Its palette and cursor shape are taken as unknown too, and programmed again as the frame needs them.
   void invalidate();
 
   // The bytes for this frame, wrapped in synchronized output; empty when the terminal already shows it.
@@ -37,6 +51,11 @@ class Renderer {
   int originRow() const { return originRow_; }
   ColourMode mode() const { return mode_; }
   TerminalSize size() const { return size_; }
+  // Whether frames program the terminal's 16 palette colours.
+  bool programsPalette() const { return usePalette_; }
+  // What gives the terminal its own palette back (OSC 104 for the 16 colours this renderer may program); empty
+  // when it programs none. For the terminal session to write on every way out.
+  std::string paletteGiveBack() const;
 
  private:
   static constexpr int kUnknown = -1;
@@ -52,9 +71,16 @@ class Renderer {
     int background;
   };
 
+  void chooseColours(const DacRegisters& dac);
+  void programPalette(const Frame& frame, std::string& out);
   bool dirty(const Frame& frame, int column, int row) const;
   std::vector<Run> collectRuns(const Frame& frame) const;
-  int penLength(int foreground, int background) const;
+  std::string penSequence(int foreground, int background) const;
+  int penLength(int foreground, int background) const {
+    return static_cast<int>(penSequence(foreground, background).size());
+  }
+  void appendColour(std::string& out, int colour, bool background) const;
+  void advanceCursor(int cells);
   void paintRuns(const Frame& frame, std::string& out);
   void paintRun(const Frame& frame, const Run& run, std::string& out);
   void moveTo(const Frame& frame, int column, int row, std::string& out);
@@ -67,6 +93,9 @@ class Renderer {
 
   ColourMode mode_;
   TerminalSize size_;
+  bool usePalette_ = false;
+  bool useRepeat_ = false;
+  bool brightSetsBold_ = false;
   int originColumn_ = 1;
   int originRow_ = 1;
 
@@ -77,6 +106,9 @@ class Renderer {
   ColourTable lastColours_{};
   // The terminal colour of each of the 16 text colours in this frame (fore- and background alike).
   ColourTable colours_{};
+  // With the palette: the colour each ANSI index should show for this frame, and what it shows (unknown until set).
+  std::array<Rgb, 16> paletteWanted_{};
+  std::array<std::optional<Rgb>, 16> paletteShown_{};
 
   // The terminal's cursor and pen (terminal positions, 1-based).
   int cursorRow_ = kUnknown;
@@ -84,6 +116,8 @@ class Renderer {
   int cursorShown_ = kUnknown;  // 0 hidden, 1 shown
   int penForeground_ = kUnknown;
   int penBackground_ = kUnknown;
+  bool penBold_ = false;        // the Linux console's bold, which its 90-97 set
+  int cursorShape_ = kUnknown;  // the CursorShape last sent (DECSCUSR); unknown: the user's own
 };
 
 }  // namespace quindle::platform::terminal

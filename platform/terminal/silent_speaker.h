@@ -1,14 +1,13 @@
-// The speaker when no sound device is used: tones are asked for and nothing is heard; the timing stays the clock's.
+// The speaker's output when no sound device is used: changes are stamped and go nowhere; the timing stays the clock's.
 #pragma once
 
-#include "platform/devices.h"
+#include "platform/speaker_output.h"
 
 namespace quindle::platform::terminal {
 
-class SilentSpeaker final : public Speaker {
+class SilentSpeaker final : public SpeakerOutput {
  public:
-  void tone(std::uint16_t) override {}
-  void off() override {}
+  void change(std::uint16_t, std::uint64_t) override {}
 };
 
 }  // namespace quindle::platform::terminal

@@ -1,29 +1,19 @@
-// The real machine: every device of the program on the terminal it runs in (screen, keyboard and mouse, clock,
-// plain console), with a silent speaker unless a sound backend is given.
+// The real machine: the machine core on the terminal it runs in (screen, keyboard and mouse, clock, plain console),
+// with a silent speaker unless a sound output is given.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/devices.h"
-#include "platform/terminal/colour_mode.h"
-#include "platform/terminal/input_decoder.h"
-#include "platform/key_buffer.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/machine_core.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace quindle::platform::terminal {
 
-class TerminalMachine final : public Clock, public Input, public Display, public BiosData, public Console {
+class TerminalMachine {
  public:
-  struct Options {
-    int escapeTimeoutMs = 35;  // a lone Esc counts as the Esc key after this long
-    ColourMode colourMode = ColourMode::ansi16;
-    std::unique_ptr<Speaker> speaker;  // none: silent
-  };
+  using Options = TerminalBackend::Options;
   // Esc timeout from QUINDLE_ESC_TIMEOUT_MS, colour mode from COLORTERM and TERM.
   static Options optionsFromEnvironment();
 
@@ -40,67 +30,16 @@ class TerminalMachine final : public Clock, public Input, public Display, public
     friend class TerminalMachine;
     Key() = default;
   };
-  TerminalMachine(Key, int inFd, int outFd, Options options);
-  // Gives the terminal back as it was found.
-  ~TerminalMachine() override;
+  TerminalMachine(Key, std::unique_ptr<TerminalSession> session, int inFd, Options options);
   TerminalMachine(const TerminalMachine&) = delete;
   TerminalMachine& operator=(const TerminalMachine&) = delete;
+  // The terminal is given back as it was found when the machine goes.
 
-  platform::Machine& machine() { return machine_; }
-
-  // Clock. Waits count from absolute deadlines; input is read and signals acted on while waiting.
-  void waitMs(std::uint16_t ms) override;
-  std::uint64_t monotonicMs() override;
-  TimeOfDay timeOfDay() override;
-  Date today() override;
-
-  // Input.
-  bool keyWaiting() override;
-  std::uint8_t readChar() override;
-  void waitForKey() override;
-  InputEvent readEvent() override;
-  bool mousePresent() override { return true; }
-
-  // Display.
-  Frame& frame() override { return frame_; }
-  void present() override;
-  DacRegisters readDac() override { return dac_; }
-  void writeDac(const DacRegisters& registers) override { dac_ = registers; }
-
-  // BIOS data: no diskette motors here.
-  std::uint8_t diskMotorStatus() override { return 0; }
-  std::uint32_t tickCount() override;
-
-  // Console: the normal screen, outside the full-screen display.
-  void clear(std::uint8_t attribute) override;
-  void writeLine(std::string_view text, std::uint8_t attribute) override;
-  void showCursor() override;
+  platform::Machine& machine() { return core_.machine(); }
 
  private:
-  using SteadyClock = std::chrono::steady_clock;
-
-  // Reads the terminal and acts on signals until ready() holds or the deadline passes; blocks in ppoll only.
-  void pump(std::optional<SteadyClock::time_point> until, const std::function<bool()>& ready);
-  void pollOnce(std::optional<SteadyClock::time_point> until, bool wait);
-  void actOnSignals();
-  void useConsole();
-  std::string consoleColours(std::uint8_t attribute) const;
-
-  int inFd_;
-  std::unique_ptr<Speaker> speaker_;
-  TerminalSession session_;
-  Renderer renderer_;
-  InputDecoder decoder_;
-  KeyBuffer keys_;
-  Frame frame_;
-  DacRegisters dac_;
-  SteadyClock::time_point start_;
-  std::optional<SteadyClock::time_point> lastDeadline_;
-  // The console holds the terminal until the frame or the DAC differ from what they were at its last use.
-  bool consoleMode_ = true;
-  Frame consoleFrame_;
-  DacRegisters consoleDac_;
-  platform::Machine machine_;
+  TerminalBackend backend_;
+  MachineCore core_;
 };
 
 }  // namespace quindle::platform::terminal

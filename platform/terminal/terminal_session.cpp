@@ -3,88 +3,166 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
 
 namespace quindle::platform::terminal {
 
 namespace {
 
-// Switched on in this order and off in the reverse one.
+using namespace std::chrono_literals;
+
+// Switched on in this order and off in the reverse one; `again` re-asserts a mode after a stop we did not bring
+// about, without saving anything a second time.
 struct Mode {
   std::string_view on;
   std::string_view off;
+  std::string_view again;
 };
-constexpr std::array<Mode, 5> kModes{{
-    {"\x1b[?1049h", "\x1b[?1049l"},  // alternate screen; leaving it brings back the shell's screen and cursor
-    {"\x1b[?25l", "\x1b[?25h"},
-    {"\x1b[?7l", "\x1b[?7h"},                   // autowrap off: writing the bottom-right cell would scroll the screen
-    {"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"},  // xterm's metaSendsEscape (Alt as Esc + key), saved and restored
-    {"\x1b[?1000h\x1b[?1002h\x1b[?1006h", "\x1b[?1006l\x1b[?1002l\x1b[?1000l"},  // clicks, drags, SGR reports
+constexpr std::array<Mode, 6> kModes{{
+    // Alternate screen; leaving it brings back the shell's screen and cursor. Never entered again after a stop we
+    // did not see: that would clear the screen and save the cursor over the shell's.
+    {"\x1b[?1049h", "\x1b[?1049l", ""},
+    {"\x1b[?25l", "\x1b[?25h", "\x1b[?25l"},
+    {"\x1b[?7l", "\x1b[?7h", "\x1b[?7l"},  // autowrap off: writing the bottom-right cell would scroll the screen
+    // xterm's metaSendsEscape (Alt as Esc + key): saved once, restored on the way out.
+    {"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r", "\x1b[?1036h"},
+    {"\x1b[?1000h\x1b[?1002h\x1b[?1006h", "\x1b[?1006l\x1b[?1002l\x1b[?1000l",
+     "\x1b[?1000h\x1b[?1002h\x1b[?1006h"},          // clicks, drags, SGR reports
+    {"\x1b[?2004h", "\x1b[?2004l", "\x1b[?2004h"},  // bracketed paste: pasted text arrives marked as such
 }};
 constexpr std::string_view kEndFrameAndColours = "\x1b[?2026l\x1b[0m";
-
-// All of the above undone in one fixed string, for the fatal-signal handler, which may not build strings.
-constexpr char kEmergencyFullScreen[] =
-    "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h\x1b[?1049l";
+// DECSCUSR 0: the cursor shape the user's terminal is set up with, whatever shape a field asked for.
+constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
+// Outside the full screen only a frame's end, the colours and the cursor can be left changed.
 constexpr char kEmergencyConsole[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
 
-constexpr std::array<int, 4> kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array<int, 3> kJobSignals{SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array<int, 5> kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The faults: their handler gives the terminal back itself, on a stack of its own (the program's may be used up).
+constexpr std::array<int, 7> kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Every other signal whose default action ends the process: the input loop ends the program by it.
+std::vector<int> endingSignals() {
+  std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+constexpr std::size_t kSignalStackMinimum = 64 * 1024;
+// Once the program is to end, what is still to be written gets this long on a terminal that takes nothing.
+constexpr auto kEndingLimit = 300ms;
+// The output drain on the way out never waits longer than this for a stalled link.
+constexpr auto kDrainLimit = 500ms;
+constexpr int kDrainStepMs = 5;
+// Mouse reports the terminal sent before it read "mouse off" arrive within this time and are dropped.
+constexpr int kInFlightMs = 15;
+// A write waiting for room looks this often whether a request to end came in on another thread.
+constexpr int kRoomCheckMs = 50;
+
+constexpr std::size_t kEmergencyCapacity = TerminalSession::kGiveBackCapacity + 256;
+struct EmergencyBytes {
+  std::array<char, kEmergencyCapacity> bytes{};
+  std::size_t length = 0;
+};
 
 // What the signal handlers can reach: the only global state of the program.
 struct SignalState {
-  std::atomic<bool> held{false};  // a session holds the terminal
+  std::atomic<bool> settingsHeld{false};  // the terminal has our settings, not its user's
   std::atomic<bool> fullScreen{false};
   std::atomic<bool> emergencyDone{false};
+  std::atomic<int> terminate{0};
+  std::atomic<bool> suspend{false};
+  std::atomic<bool> resumed{false};
+  std::atomic<bool> resized{false};
+  std::atomic<int> pipeWrite{-1};
   int inFd = -1;
-  int outFd = -1;
-  int pipeWrite = -1;
+  int writeFd = -1;
   termios saved{};
-  volatile std::sig_atomic_t terminate = 0;
-  volatile std::sig_atomic_t suspend = 0;
-  volatile std::sig_atomic_t resumed = 0;
-  volatile std::sig_atomic_t resized = 0;
+  // The full screen's way out, in two copies: one is rewritten while the handler may read the other.
+  std::array<EmergencyBytes, 2> emergency{};
+  std::atomic<int> emergencyIndex{0};
+  std::array<bool, NSIG> ignoredAtStart{};
 };
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "signal handlers need lock-free flags");
 SignalState g;
 TerminalSession* gSession = nullptr;
 
-void onRequest(int signal) {
-  const int savedErrno = errno;
-  if (signal == SIGTSTP) {
-    g.suspend = 1;
-  } else if (signal == SIGCONT) {
-    g.resumed = 1;
-  } else if (signal == SIGWINCH) {
-    g.resized = 1;
-  } else {
-    g.terminate = signal;
+void writeWithoutWaiting(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // a stalled link (EAGAIN) or none at all: nothing more can be done from here
+    }
   }
-  const char byte = 0;
-  if (g.pipeWrite >= 0 && ::write(g.pipeWrite, &byte, 1) < 0) {
-    // The pipe is full: the loop wakes up anyway.
+}
+
+void onRequest(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  // The terminal makes Ctrl-C and Ctrl-\ signals only while it has its user's settings (a suspend, the way out):
+  // they stay keys of the program then too, never its end. Sent by kill, they do end it.
+  const bool typed = (signal == SIGINT || signal == SIGQUIT) && info != nullptr && info->si_code == SI_KERNEL;
+  if (!typed) {
+    if (signal == SIGTSTP) {
+      g.suspend.store(true);
+    } else if (signal == SIGCONT) {
+      g.resumed.store(true);
+    } else if (signal == SIGWINCH) {
+      g.resized.store(true);
+    } else {
+      g.terminate.store(signal);
+    }
+    const char byte = 0;
+    const int pipe = g.pipeWrite.load();
+    if (pipe >= 0 && ::write(pipe, &byte, 1) < 0) {
+      // The pipe is full: the loop wakes up anyway.
+    }
   }
   errno = savedErrno;
 }
 
-void onFatal(int signal) {
-  if (g.held.load() && !g.emergencyDone.exchange(true)) {
-    const bool full = g.fullScreen.load();
-    const char* bytes = full ? kEmergencyFullScreen : kEmergencyConsole;
-    const std::size_t length = full ? sizeof kEmergencyFullScreen - 1 : sizeof kEmergencyConsole - 1;
-    if (::write(g.outFd, bytes, length) < 0) {
-      // Nothing more can be done from here.
+void onFatal(int signal, siginfo_t* info, void*) {
+  // Sent by someone (kill, raise) while whoever started us ignores it: it stays ignored. A real fault never is.
+  if (g.ignoredAtStart[static_cast<std::size_t>(signal)] && info != nullptr && info->si_code <= 0) return;
+  if (!g.emergencyDone.exchange(true)) {
+    // Settings first: the write may find a terminal that takes nothing.
+    if (g.settingsHeld.load()) tcsetattr(g.inFd, TCSANOW, &g.saved);
+    if (g.fullScreen.load()) {
+      const EmergencyBytes& bytes = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
+      writeWithoutWaiting(g.writeFd, bytes.bytes.data(), bytes.length);
+    } else {
+      writeWithoutWaiting(g.writeFd, kEmergencyConsole, sizeof kEmergencyConsole - 1);
     }
-    tcsetattr(g.inFd, TCSANOW, &g.saved);
   }
-  // SA_RESETHAND has put the default action back and SA_NODEFER lets it act at once.
+  // The default action, at once: SA_NODEFER leaves the signal unblocked in here.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
   raise(signal);
 }
 
@@ -108,141 +186,291 @@ termios rawMode(termios t) {
   return t;
 }
 
-void installHandler(int signal, void (*handler)(int), int flags, std::vector<std::function<void()>>& undo) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  struct sigaction old {};
-  sigaction(signal, &action, &old);
-  undo.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool ignoredNow(int signal) {
+  struct sigaction now {};
+  return sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// The same terminal in a file description of our own that never blocks; the one we were given is shared with
+// the shell, whose flags are not ours to change.
+int reopenWithoutBlocking(int fd) {
+  struct stat original {};
+  if (fstat(fd, &original) != 0 || !S_ISCHR(original.st_mode)) return -1;
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int reopened = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), kFlags);
+  if (reopened < 0) {
+    std::array<char, PATH_MAX> name{};
+    if (ttyname_r(fd, name.data(), name.size()) == 0) reopened = open(name.data(), kFlags);
+  }
+  if (reopened < 0) return -1;
+  struct stat mine {};
+  if (fstat(reopened, &mine) != 0 || mine.st_rdev != original.st_rdev || mine.st_ino != original.st_ino) {
+    close(reopened);
+    return -1;
+  }
+  return reopened;
+}
+
+std::string leavingBytes(std::string_view giveBack) {
+  std::string bytes(kEndFrameAndColours);
+  bytes += kTerminalsCursorShape;
+  bytes += giveBack;
+  for (auto mode = kModes.rbegin(); mode != kModes.rend(); ++mode) bytes += mode->off;
+  return bytes;
+}
+
+// Parent and process group of a process, from /proc/<pid>/stat ("pid (name) state ppid pgrp ...").
+std::optional<std::pair<pid_t, pid_t>> parentAndGroup(const std::filesystem::path& stat) {
+  std::ifstream file(stat);
+  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto nameEnd = all.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(all.substr(nameEnd + 1));
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  if (!(fields >> state >> parent >> group)) return std::nullopt;
+  return std::pair{parent, group};
 }
 
 }  // namespace
 
-TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
-  if (pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
-    undo_.push_back([this] {
-      g.pipeWrite = -1;
-      close(signalPipe_[0]);
-      close(signalPipe_[1]);
-    });
-  }
-  tcgetattr(inFd_, &saved_);
+TerminalSession::OwnedFd::~OwnedFd() { close(); }
+
+void TerminalSession::OwnedFd::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+TerminalSession::Started TerminalSession::start(int inFd, int outFd) {
+  if (gSession != nullptr) return {nullptr, "the terminal is already held"};
+  auto session = std::make_unique<TerminalSession>(Key{}, inFd, outFd);
+  std::string error = session->takeOver();
+  if (!error.empty()) return {nullptr, std::move(error)};
+  return {std::move(session), {}};
+}
+
+std::string TerminalSession::takeOver() {
+  // Everything that can fail comes first, so that a refusal leaves the terminal and the process as they were.
+  if (tcgetattr(inFd_, &saved_) != 0)
+    return std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    return std::string("cannot make the signal pipe: ") + std::strerror(errno);
+  signalRead_.fd = ends[0];
+  signalWrite_.fd = ends[1];
+  const std::vector<int> ending = endingSignals();
+  previousActions_.reserve(ending.size() + kFatalSignals.size() + 3);
+  const long wanted = sysconf(_SC_SIGSTKSZ);
+  const std::size_t stackSize = std::max(kSignalStackMinimum, wanted > 0 ? static_cast<std::size_t>(wanted) : 0);
+  signalStack_ = std::make_unique<std::byte[]>(stackSize);
+  stack_t stack{};
+  stack.ss_sp = signalStack_.get();
+  stack.ss_size = stackSize;
+  if (sigaltstack(&stack, &previousSignalStack_) != 0)
+    return std::string("cannot set up the signal stack: ") + std::strerror(errno);
+  signalStackSet_ = true;
+  held_ = true;
+
+  raw_ = rawMode(saved_);
+  writer_.fd = reopenWithoutBlocking(outFd_);
   g.inFd = inFd_;
-  g.outFd = outFd_;
+  g.writeFd = writer_.fd >= 0 ? writer_.fd : outFd_;
   g.saved = saved_;
-  g.pipeWrite = signalPipe_[1];
-  g.terminate = 0;
-  g.suspend = 0;
-  g.resumed = 0;
-  g.resized = 0;
-  g.emergencyDone = false;
+  g.terminate.store(0);
+  g.suspend.store(false);
+  g.resumed.store(false);
+  g.resized.store(false);
+  g.fullScreen.store(false);
+  g.emergencyDone.store(false);
+  publishEmergency();
+  g.pipeWrite.store(signalWrite_.fd);
   gSession = this;
   // std::exit runs no destructors of main's objects, but it runs this.
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
-  installHandlers();
+  installHandlers(ending);
   takeTerminal();
-  g.held = true;
-  undo_.push_back([this] { giveBackTerminal(); });
+  return {};
 }
 
-void TerminalSession::installHandlers() {
-  for (int signal : kEndingSignals) {
+void TerminalSession::installHandlers(const std::vector<int>& ending) {
+  const auto install = [this](int signal, void (*handler)(int, siginfo_t*, void*), int flags) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags | SA_SIGINFO;
     struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (old.sa_handler != SIG_IGN) installHandler(signal, onRequest, SA_RESTART, undo_);
+    if (sigaction(signal, &action, &old) == 0) previousActions_.emplace_back(signal, old);
+  };
+  // A signal ignored by whoever started us (nohup, a background job) stays ignored. Without SA_RESTART a call
+  // blocked on the terminal gives way, so the request to end is acted on at once.
+  for (const int signal : ending) {
+    if (!ignoredNow(signal)) install(signal, onRequest, 0);
   }
-  for (int signal : kJobSignals) installHandler(signal, onRequest, SA_RESTART, undo_);
-  for (int signal : kFatalSignals) installHandler(signal, onFatal, SA_RESETHAND | SA_NODEFER, undo_);
+  if (!ignoredNow(SIGTSTP)) install(SIGTSTP, onRequest, SA_RESTART);
+  install(SIGCONT, onRequest, SA_RESTART);
+  install(SIGWINCH, onRequest, SA_RESTART);
+  for (const int signal : kFatalSignals) {
+    // abort() raises SIGABRT again by its default action if a handler returns: that one is always ours.
+    g.ignoredAtStart[static_cast<std::size_t>(signal)] = signal != SIGABRT && ignoredNow(signal);
+    install(signal, onFatal, SA_ONSTACK | SA_NODEFER);
+  }
+}
+
+void TerminalSession::publishEmergency() {
+  const std::string bytes = leavingBytes(giveBack_);
+  const int next = 1 - g.emergencyIndex.load();
+  EmergencyBytes& target = g.emergency[static_cast<std::size_t>(next)];
+  target.length = std::min(bytes.size(), target.bytes.size());
+  std::copy_n(bytes.data(), target.length, target.bytes.data());
+  g.emergencyIndex.store(next);
+}
+
+void TerminalSession::setGiveBack(std::string bytes) {
+  if (bytes.size() > kGiveBackCapacity) throw std::length_error("give-back bytes beyond the session's buffer");
+  giveBack_ = std::move(bytes);
+  publishEmergency();
 }
 
 void TerminalSession::takeTerminal() {
-  const termios raw = rawMode(saved_);
-  tcsetattr(inFd_, TCSANOW, &raw);
+  // Held before it is true: a fatal signal in between gives back settings that were never changed, no harm.
+  g.settingsHeld.store(true);
+  tcsetattr(inFd_, TCSANOW, &raw_);
+  // The driver may keep some bits its own way: what resume() compares with is what took effect.
+  termios applied{};
+  if (tcgetattr(inFd_, &applied) == 0) raw_ = applied;
+}
+
+void TerminalSession::giveBackSettings() {
+  tcsetattr(inFd_, TCSANOW, &saved_);
+  g.settingsHeld.store(false);
 }
 
 void TerminalSession::giveBackTerminal() {
-  // Output first: what is still queued would otherwise be cut off or arrive after the mode change.
-  tcdrain(outFd_);
-  // Mouse reports already on their way must not reach the shell as typed text.
-  for (int i = 0; i < 20; ++i) {
-    pollfd in{inFd_, POLLIN, 0};
-    if (poll(&in, 1, 15) <= 0 || !(in.revents & POLLIN)) break;
-    char buffer[256];
-    if (read(inFd_, buffer, sizeof buffer) <= 0) break;
+  // Settings first: every step after this one can wait on the terminal, and a signal can cut it short.
+  giveBackSettings();
+  if (fullScreen_) {
+    leaveFullScreen();
+  } else {
+    write(kEndFrameAndColours);
   }
+  // What is queued leaves before the input is dropped; a stalled link is not waited for long, nor once asked to end.
+  const auto drainUntil =
+      std::min(giveUpAt_.value_or(SteadyClock::time_point::max()), SteadyClock::now() + kDrainLimit);
+  for (;;) {
+    int queued = 0;
+    if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (SteadyClock::now() >= drainUntil || g.terminate.load() != 0) break;
+    poll(nullptr, 0, kDrainStepMs);
+  }
+  // Mouse reports sent before the terminal read "mouse off" must not reach the shell as typed text.
+  if (g.terminate.load() == 0) poll(nullptr, 0, kInFlightMs);
   tcflush(inFd_, TCIFLUSH);
-  tcsetattr(inFd_, TCSANOW, &saved_);
 }
 
 void TerminalSession::enterFullScreen() {
   if (fullScreen_) return;
   std::string bytes;
   for (const Mode& mode : kModes) bytes += mode.on;
-  write(bytes);
+  // Marked first: a fatal signal halfway through switches off a mode or two that was never on, no harm.
+  g.fullScreen.store(true);
   fullScreen_ = true;
-  g.fullScreen = true;
+  write(bytes);
 }
 
 void TerminalSession::leaveFullScreen() {
   if (!fullScreen_) return;
-  std::string bytes(kEndFrameAndColours);
-  for (auto mode = kModes.rbegin(); mode != kModes.rend(); ++mode) bytes += mode->off;
-  write(bytes);
+  write(leavingBytes(giveBack_));
   fullScreen_ = false;
-  g.fullScreen = false;
+  g.fullScreen.store(false);
 }
 
 SignalRequests TerminalSession::takeSignals() {
   char buffer[64];
-  while (signalPipe_[0] >= 0 && read(signalPipe_[0], buffer, sizeof buffer) > 0) {
+  while (signalRead_.fd >= 0 && read(signalRead_.fd, buffer, sizeof buffer) > 0) {
   }
+  // Each flag taken and cleared in one step: a signal landing in between is never lost.
   SignalRequests r;
-  r.terminate = g.terminate;
-  r.suspend = g.suspend != 0;
-  r.resumed = g.resumed != 0;
-  r.resized = g.resized != 0;
-  g.terminate = 0;
-  g.suspend = 0;
-  g.resumed = 0;
-  g.resized = 0;
+  r.terminate = g.terminate.exchange(0);
+  r.suspend = g.suspend.exchange(false) && jobControl();
+  r.resumed = g.resumed.exchange(false);
+  r.resized = g.resized.exchange(false);
   return r;
 }
 
+bool TerminalSession::jobControl() {
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  // A session leader's group is orphaned by definition: nobody in the session outside it could continue it.
+  if (group == session) return false;
+  // POSIX: a group is orphaned unless a member has its parent in another group of the same session.
+  const auto parentOutside = [group, session](pid_t parent) {
+    const pid_t parentGroup = getpgid(parent);
+    return parentGroup >= 0 && parentGroup != group && getsid(parent) == session;
+  };
+  if (parentOutside(getppid())) return true;
+  // Another member may have such a parent: the other programs of a pipeline, a script run without job control.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const auto member = parentAndGroup(entry->path() / "stat");
+    if (member && member->second == group && parentOutside(member->first)) return true;
+  }
+  return false;
+}
+
 void TerminalSession::suspend() {
+  // A request to end that is already in is acted on first: no stop with it pending.
+  if (restored_ || !held_ || g.terminate.load() != 0 || !jobControl()) return;
   const bool wasFullScreen = fullScreen_;
-  write(kEndFrameAndColours);
-  leaveFullScreen();
   giveBackTerminal();
-  g.held = false;
-  // Stop for real, with the default action; execution goes on here when continued.
-  std::signal(SIGTSTP, SIG_DFL);
+  // Stop for real, by the default action; execution goes on here when continued.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
   raise(SIGTSTP);
-  struct sigaction action {};
-  action.sa_handler = onRequest;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
   takeTerminal();
-  g.held = true;
   if (wasFullScreen) enterFullScreen();
-  g.resumed = 0;
+  // The SIGCONT that woke us, and a Ctrl-Z typed while the terminal was the shell's, are dealt with.
+  g.resumed.store(false);
+  g.suspend.store(false);
 }
 
 void TerminalSession::resume() {
+  if (restored_ || !held_) return;
+  termios now{};
+  // Settings as we left them: nobody had the terminal, and the modes are as we left them too.
+  if (tcgetattr(inFd_, &now) == 0 && sameSettings(now, raw_)) return;
+  // Someone (a shell, after a SIGSTOP) had it meanwhile and may have reset a mode such as bracketed paste.
   takeTerminal();
-  if (fullScreen_) {
-    fullScreen_ = false;
-    enterFullScreen();
-  }
+  if (!fullScreen_) return;
+  std::string again;
+  for (const Mode& mode : kModes) again += mode.again;
+  write(again);
 }
 
 void TerminalSession::terminate(int signal) {
+  ending_ = true;
+  giveUpAt_ = SteadyClock::now() + kEndingLimit;
   restore();
-  std::signal(signal, SIG_DFL);
+  endBy(signal);
+}
+
+void TerminalSession::endBy(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
@@ -252,16 +480,26 @@ void TerminalSession::terminate(int signal) {
 }
 
 void TerminalSession::restore() {
-  if (restored_) return;
+  if (restored_ || !held_) return;
   restored_ = true;
-  write(kEndFrameAndColours);
-  leaveFullScreen();
-  g.held = false;
-  while (!undo_.empty()) {
-    undo_.back()();
-    undo_.pop_back();
+  restoring_ = true;
+  giveBackTerminal();
+  // The set-up undone in reverse: handlers, signal stack, signal pipe.
+  for (auto action = previousActions_.rbegin(); action != previousActions_.rend(); ++action)
+    sigaction(action->first, &action->second, nullptr);
+  previousActions_.clear();
+  if (signalStackSet_) {
+    sigaltstack(&previousSignalStack_, nullptr);
+    signalStackSet_ = false;
   }
+  g.pipeWrite.store(-1);
+  signalWrite_.close();
+  signalRead_.close();
   if (gSession == this) gSession = nullptr;
+  restoring_ = false;
+  // A request to end that came in on the way out is still carried out, now that the terminal is given back.
+  const int pending = g.terminate.exchange(0);
+  if (pending != 0 && !ending_) endBy(pending);
 }
 
 TerminalSize TerminalSession::size() const {
@@ -271,19 +509,37 @@ TerminalSize TerminalSession::size() const {
 }
 
 void TerminalSession::write(std::string_view bytes) {
+  const int fd = writer_.fd >= 0 ? writer_.fd : outFd_;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && waitForRoom()) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{outFd_, POLLOUT, 0};
-      poll(&out, 1, 100);
     } else {
       return;
     }
   }
+}
+
+bool TerminalSession::waitForRoom() {
+  if (!giveUpAt_ && g.terminate.load() != 0) {
+    // Asked to end: the input loop acts on it. On the way out already, the rest gets a moment, no more.
+    if (!restoring_) return false;
+    giveUpAt_ = SteadyClock::now() + kEndingLimit;
+  }
+  int timeoutMs = kRoomCheckMs;
+  if (giveUpAt_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*giveUpAt_ - SteadyClock::now()).count();
+    if (left <= 0) return false;
+    timeoutMs = static_cast<int>(std::min<long long>(timeoutMs, left));
+  }
+  // Without a file description of our own the write itself blocks, and a signal interrupts it.
+  if (writer_.fd >= 0) {
+    pollfd out{writer_.fd, POLLOUT, 0};
+    poll(&out, 1, timeoutMs);
+  }
+  return true;
 }
 
 }  // namespace quindle::platform::terminal

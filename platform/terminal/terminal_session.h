@@ -2,10 +2,16 @@
 // object that gives all of it back on every way out: normal end, std::exit, a fatal signal, SIGTERM and friends.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
-#include <functional>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/renderer.h"
@@ -14,54 +20,114 @@ namespace quindle::platform::terminal {
 
 // What the signal handlers asked for since the last look.
 struct SignalRequests {
-  int terminate = 0;     // SIGTERM, SIGHUP, SIGINT or SIGQUIT: the program ends with it
-  bool suspend = false;  // SIGTSTP
+  int terminate = 0;     // any signal whose default ends the process (SIGTERM, SIGHUP, SIGPIPE, ...): end with it
+  bool suspend = false;  // SIGTSTP, where a shell can resume the program (else it is dropped)
   bool resumed = false;  // SIGCONT
   bool resized = false;  // SIGWINCH
 };
 
 class TerminalSession {
  public:
-  // Takes over the terminal; inFd and outFd must be terminals (the caller checks).
-  TerminalSession(int inFd, int outFd);
+  struct Started {
+    std::unique_ptr<TerminalSession> session;
+    std::string error;  // why there is no session, in one line (settings unreadable, no signal pipe, ...)
+  };
+  // Takes over the terminal, or says why it cannot, having touched nothing. inFd and outFd should be terminals;
+  // only one session holds them at a time.
+  static Started start(int inFd, int outFd);
+
+  // Only start() can make the key, so only start() makes a session.
+  class Key {
+    friend class TerminalSession;
+    Key() = default;
+  };
+  TerminalSession(Key, int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
   ~TerminalSession() { restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Alternate screen, hidden cursor, no autowrap, mouse reporting, Alt sent as Esc; and back to the normal screen.
+  // Alternate screen, hidden cursor, no autowrap, mouse reporting, Alt sent as Esc, bracketed paste; and back to
+  // the normal screen (with the give-back bytes and the terminal's own cursor shape).
   void enterFullScreen();
   void leaveFullScreen();
   bool fullScreen() const { return fullScreen_; }
 
+  // Written on every way out before the modes go off (leaving the full screen, restore, suspend, the fatal-signal
+  // emergency restore): what undoes the renderer's changes to the terminal, such as its palette.
+  static constexpr std::size_t kGiveBackCapacity = 2048;
+  // Throws std::length_error beyond kGiveBackCapacity bytes.
+  void setGiveBack(std::string bytes);
+
   // Readable when a signal has arrived: the input loop polls it with the terminal.
-  int signalFd() const { return signalPipe_[0]; }
+  int signalFd() const { return signalRead_.fd; }
+  // The terminal's output as the caller gave it (queries that wait for an answer write there).
+  int outFd() const { return outFd_; }
   SignalRequests takeSignals();
-  // SIGTSTP: gives the terminal back, stops, and takes it again once continued.
+  // SIGTSTP: gives the terminal back, stops, and takes it again once continued. Does nothing where no shell could
+  // continue the program (jobControl() false).
   void suspend();
-  // SIGCONT after a stop we did not see coming: raw mode and the full-screen modes again.
+  // SIGCONT after a stop we did not bring about: whatever the stop lost (the raw settings, a mode a shell reset)
+  // is taken again; nothing is saved a second time. A SIGCONT that followed no stop changes nothing.
   void resume();
   // Gives the terminal back and ends the program by the signal's default action, so the exit status tells it.
   [[noreturn]] void terminate(int signal);
-  // Gives everything back, once; later calls do nothing.
+  // Gives everything back, once; later calls do nothing. Settings first: nothing before them can block.
   void restore();
 
   TerminalSize size() const;
-  // Writes all of it; a terminal that has gone away is not an error here.
+  // Writes all of it. Waiting for a terminal that takes no more gives way to a request to end the program (the
+  // input loop then acts on it); a terminal that has gone away is not an error here.
   void write(std::string_view bytes);
 
+  // Whether a stopped program could be continued by a shell: its process group is not orphaned (not a session
+  // leader's group, as under setsid or a multiplexer's pane command).
+  static bool jobControl();
+
  private:
-  void giveBackTerminal();
+  using SteadyClock = std::chrono::steady_clock;
+
+  // A file descriptor closed with its owner.
+  struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd();
+    void close();
+  };
+
+  // The set-up; an empty string when it is done, else why it could not be, with nothing changed.
+  std::string takeOver();
+  void giveBackSettings();
   void takeTerminal();
-  void installHandlers();
+  void giveBackTerminal();
+  void installHandlers(const std::vector<int>& ending);
+  void publishEmergency();
+  bool waitForRoom();
+  [[noreturn]] static void endBy(int signal);
 
   int inFd_;
   int outFd_;
-  int signalPipe_[2] = {-1, -1};
+  // The terminal reopened without blocking, so a stalled link never holds a write (nor the fatal-signal handler)
+  // for ever; the shell's own file description keeps its flags. Unset where it cannot be reopened.
+  OwnedFd writer_;
+  OwnedFd signalRead_;
+  OwnedFd signalWrite_;
   termios saved_{};
+  termios raw_{};
+  std::unique_ptr<std::byte[]> signalStack_;
+  std::string giveBack_;
+  bool held_ = false;
   bool fullScreen_ = false;
+  bool restoring_ = false;
   bool restored_ = false;
-  // Undone in reverse on the way out.
-  std::vector<std::function<void()>> undo_;
+  bool ending_ = false;
+  // Once set, writes and the drain wait no longer than this.
+  std::optional<SteadyClock::time_point> giveUpAt_;
+  // The set-up, undone in reverse on the way out.
+  std::vector<std::pair<int, struct sigaction>> previousActions_;
+  stack_t previousSignalStack_{};
+  bool signalStackSet_ = false;
 };
 
 }  // namespace quindle::platform::terminal

@@ -4,114 +4,101 @@
 
 namespace quindle::platform::virtual_machine {
 
-void VirtualDisplay::present() {
-  if (!shown_.empty() && shown_.back().frame == frame_) return;
-  shown_.push_back({now_, frame_});
+namespace {
+
+constexpr std::uint64_t kUsPerMs = 1000;
+
+}  // namespace
+
+// ---- backend
+
+void VirtualBackend::script(const InputEvent& event, std::optional<std::uint64_t> atMs) {
+  if (!atMs) {
+    replies_.push_back(event);
+    return;
+  }
+  const std::uint64_t atUs = *atMs * kUsPerMs;
+  const auto later = std::upper_bound(timed_.begin(), timed_.end(), atUs,
+                                      [](std::uint64_t t, const Timed& timed) { return t < timed.atUs; });
+  timed_.insert(later, Timed{event, atUs});
 }
 
-void VirtualDisplay::writeDac(const DacRegisters& registers) {
-  dac_ = registers;
-  dacWrites_.push_back({now_, registers});
-}
-
-void VirtualClock::waitMs(std::uint16_t ms) {
-  display_.present();
-  now_ += ms;
-  waitedMs_ += ms;
-  ++waits_;
-}
-
-TimeOfDay VirtualClock::timeOfDay() {
-  const std::uint64_t startCs =
-      ((static_cast<std::uint64_t>(startOfDay_.hours) * 60 + startOfDay_.minutes) * 60 + startOfDay_.seconds) * 100 +
-      startOfDay_.hundredths;
-  const std::uint64_t cs = (startCs + now_ / 10) % (24ULL * 60 * 60 * 100);
-  return {static_cast<int>(cs / 360000), static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60),
-          static_cast<int>(cs % 100)};
-}
-
-void VirtualInput::pressKey(KeyEvent key) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::key;
-  e.key = key;
-  replies_.push_back(e);
-}
-
-void VirtualInput::pressKeyAt(KeyEvent key, std::uint64_t atMs) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::key;
-  e.key = key;
-  auto pos = std::upper_bound(timed_.begin(), timed_.end(), atMs,
-                              [](std::uint64_t t, const Scripted& s) { return t < s.atMs; });
-  timed_.insert(pos, Scripted{e, atMs});
-}
-
-void VirtualInput::mouse(MouseEvent event) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::mouse;
-  e.mouse = event;
-  replies_.push_back(e);
-}
-
-void VirtualInput::mouseAt(MouseEvent event, std::uint64_t atMs) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::mouse;
-  e.mouse = event;
-  auto pos = std::upper_bound(timed_.begin(), timed_.end(), atMs,
-                              [](std::uint64_t t, const Scripted& s) { return t < s.atMs; });
-  timed_.insert(pos, Scripted{e, atMs});
-}
-
-void VirtualInput::arrive() {
-  while (!timed_.empty() && timed_.front().atMs <= now_) {
-    buffer_.add(timed_.front().event);
+void VirtualBackend::handOverDue(Arrived& arrived, std::size_t room) {
+  while (arrived.events.size() < room && !timed_.empty() && timed_.front().atUs <= nowUs_) {
+    arrived.events.push_back(timed_.front().event);
     timed_.pop_front();
   }
 }
 
-void VirtualInput::block() {
-  display_.present();
-  if (!replies_.empty()) {
-    buffer_.add(replies_.front());
-    replies_.pop_front();
-    return;
+namespace {
+
+constexpr std::uint64_t kVirtualHourUs = 60ULL * 60 * 1'000'000;
+
+}  // namespace
+
+Arrived VirtualBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t room) {
+  Arrived arrived;
+  handOverDue(arrived, room);
+  if (!arrived.events.empty()) return arrived;
+  const bool input = room > 0;
+  if (untilUs) {
+    // Time runs to the deadline, or to the next event typed before it.
+    std::uint64_t wake = std::max(nowUs_, *untilUs);
+    if (input && !timed_.empty()) wake = std::min(wake, std::max(nowUs_, timed_.front().atUs));
+    nowUs_ = wake;
+    if (nowUs_ > kVirtualHourUs) throw RunawayProgram();
+    handOverDue(arrived, room);
+    return arrived;
   }
-  if (!timed_.empty()) {
-    now_ = std::max(now_, timed_.front().atMs);
-    arrive();
-    return;
+  // Blocked for input: the user replies to what the screen shows, or time runs to the next key typed ahead.
+  if (input && !replies_.empty()) {
+    arrived.events.push_back(replies_.front());
+    replies_.pop_front();
+    return arrived;
+  }
+  if (input && !timed_.empty()) {
+    nowUs_ = std::max(nowUs_, timed_.front().atUs);
+    handOverDue(arrived, room);
+    return arrived;
   }
   throw InputExhausted();
 }
 
-bool VirtualInput::keyWaiting() {
-  arrive();
-  return buffer_.keyWaiting();
+TimeOfDay VirtualBackend::timeOfDay() {
+  const std::uint64_t startCs =
+      ((static_cast<std::uint64_t>(startOfDay_.hours) * 60 + startOfDay_.minutes) * 60 + startOfDay_.seconds) * 100 +
+      startOfDay_.hundredths;
+  const std::uint64_t cs = (startCs + nowMs() / 10) % (24ULL * 60 * 60 * 100);
+  return {static_cast<int>(cs / 360000), static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60),
+          static_cast<int>(cs % 100)};
 }
 
-std::uint8_t VirtualInput::readChar() {
-  while (!keyWaiting()) block();
-  return buffer_.readChar();
+// ---- read sides
+
+void VirtualDisplay::writeDac(const DacRegisters& registers) {
+  core_.writeDac(registers);
+  dacWrites_.push_back({backend_.nowMs(), registers});
 }
 
-void VirtualInput::waitForKey() {
-  while (!keyWaiting()) block();
+void VirtualClock::waitMs(std::uint16_t ms) {
+  ++waits_;
+  waitedMs_ += ms;
+  core_.waitMs(ms);
 }
 
-InputEvent VirtualInput::readEvent() {
-  display_.present();
-  for (arrive(); !buffer_.anyWaiting(); arrive()) block();
-  return buffer_.readEvent();
-}
-
-std::uint8_t VirtualBios::diskMotorStatus() { return now_ < motorsUntilMs_ ? motorStatus_ : 0; }
-
-std::uint32_t VirtualBios::tickCount() { return startTicks_ + static_cast<std::uint32_t>(now_ * 182 / 10000); }
+// ---- console
 
 void VirtualConsole::clear(std::uint8_t attribute) {
   for (Cell& c : screen_.cells) c = {0x20, attribute};
   column_ = 1;
   row_ = 1;
+}
+
+void VirtualConsole::scrollIfBelow(std::uint8_t attribute) {
+  if (row_ <= kScreenRows) return;
+  std::copy(screen_.cells.begin() + kScreenColumns, screen_.cells.end(), screen_.cells.begin());
+  for (int c = 1; c <= kScreenColumns; ++c) screen_.at(c, kScreenRows) = {0x20, attribute};
+  row_ = kScreenRows;
 }
 
 void VirtualConsole::writeLine(std::string_view text, std::uint8_t attribute) {
@@ -121,21 +108,13 @@ void VirtualConsole::writeLine(std::string_view text, std::uint8_t attribute) {
       column_ = 1;
       ++row_;
     }
-    if (row_ > kScreenRows) {
-      std::copy(screen_.cells.begin() + kScreenColumns, screen_.cells.end(), screen_.cells.begin());
-      for (int c = 1; c <= kScreenColumns; ++c) screen_.at(c, kScreenRows) = {0x20, attribute};
-      row_ = kScreenRows;
-    }
+    scrollIfBelow(attribute);
     screen_.at(column_, row_) = {static_cast<std::uint8_t>(ch), attribute};
     ++column_;
   }
   column_ = 1;
   ++row_;
-  if (row_ > kScreenRows) {
-    std::copy(screen_.cells.begin() + kScreenColumns, screen_.cells.end(), screen_.cells.begin());
-    for (int c = 1; c <= kScreenColumns; ++c) screen_.at(c, kScreenRows) = {0x20, attribute};
-    row_ = kScreenRows;
-  }
+  scrollIfBelow(attribute);
 }
 
 std::string VirtualConsole::rowText(int row) const {
@@ -145,12 +124,20 @@ std::string VirtualConsole::rowText(int row) const {
   return s;
 }
 
+// ---- the whole machine
+
 VirtualMachine::VirtualMachine()
-    : display(now_),
-      clock(now_, display),
-      input(now_, display),
-      speaker(now_),
-      bios(now_),
-      machine_{clock, input, display, speaker, bios, console} {}
+    : display(backend_, core_.machine().display),
+      clock(backend_, core_.machine().clock),
+      input(backend_, core_),
+      speaker(backend_.speakerLog()),
+      bios(backend_),
+      console(backend_.console()),
+      machine_{clock,
+               core_.machine().input,
+               display,
+               core_.machine().speaker,
+               core_.machine().bios,
+               core_.machine().console} {}
 
 }  // namespace quindle::platform::virtual_machine

@@ -165,9 +165,9 @@ TEST_F(EnvironmentalMessageTest, TheButtonItsLetterEnterAndEscCloseItLeavingOnly
 }
 
 TEST_F(EnvironmentalMessageTest, NoCloseIconAndNoKeyTypedAheadClosesIt) {
-  for (int i = 0; i < 3; ++i) vm.input.pressKeyAt(ui::keyEventOf(ui::kEnter), 0);
-  vm.input.pressKeyAt(ui::keyEventOf(ui::kEsc), 0);
-  vm.input.pressKeyAt(ui::keyEventOf('o'), 0);
+  for (int i = 0; i < 3; ++i) vm.input.script(ui::keyEventOf(ui::kEnter), 0);
+  vm.input.script(ui::keyEventOf(ui::kEsc), 0);
+  vm.input.script(ui::keyEventOf('o'), 0);
   click(10, 3);
   click(11, 3);
   EXPECT_FALSE(showUntilInputEnds());

@@ -70,8 +70,8 @@ TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFoll
 TEST(Program, TheDriveWaitComesBeforeTheDesktopAndKeysTypedMeanwhileDoNotEndTheTitle) {
   ProgramRun r;
   r.vm.bios.setMotors(0x01, 2000);
-  r.vm.input.pressKeyAt(ui::keyEventOf('a'), 500);
-  r.vm.input.pressKeyAt(ui::keyEventOf(' '), 2505);
+  r.vm.input.script(ui::keyEventOf('a'), 500);
+  r.vm.input.script(ui::keyEventOf(' '), 2505);
   EXPECT_EQ(r.run(), -1);
   EXPECT_EQ(r.vm.console.lines(), std::vector<std::string>{"Loading..."});
   ASSERT_FALSE(r.vm.speaker.changes().empty());
@@ -106,6 +106,19 @@ TEST(Program, ExitEndsWithTheFarewellAndCodeZero) {
   EXPECT_EQ(r.vm.console.cursorRow(), 4);
   EXPECT_EQ(r.vm.console.cursorColumn(), 1);
   EXPECT_FALSE(std::filesystem::exists(r.profilePath)) << "nothing asked for the profile to be saved";
+}
+
+}  // namespace
+}  // namespace quindle::app
+
+namespace quindle::app {
+namespace {
+
+// A script that waits for the program to block, while the title tune only polls, fails instead of hanging.
+TEST(Program, AScriptThatNeverReachesTheProgramFailsTheRun) {
+  test_support::ProgramRun r;
+  r.press(ui::kEnter);
+  EXPECT_THROW(r.run(), platform::virtual_machine::RunawayProgram);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Text {
 
 // The title window's texts at their screen positions.
 std::vector<Text> titleTexts() {
-  const int copyrightColumn = 20 + 1 + (40 - static_cast<int>(kCopyrightLine.size())) / 2;
+  const int copyrightColumn = 20 + 1 + (40 - static_cast<int>(std::string_view(kCopyrightLine).size())) / 2;
   return {
       {37, 6, 0x0E, "Quindle"},
       {22, 7, 0x0F, "Greyhollow's Lottery Number Generator"},
@@ -61,7 +61,7 @@ struct TitleRun : test_support::VirtualKit {
     run.state.musicOn = musicOn;
     showTitleWindow(run, sound::Tune(tune));
   }
-  void pressAt(ui::KeyCode key, std::uint64_t atMs) { vm.input.pressKeyAt(ui::keyEventOf(key), atMs); }
+  void pressAt(ui::KeyCode key, std::uint64_t atMs) { vm.input.script(ui::keyEventOf(key), atMs); }
   std::uint64_t fadeStart() const { return vm.display.dacWrites().at(0).atMs; }
 
   // The desktop with the title window over it: shadow, frame, blank interior in the body colour, the texts.
@@ -123,7 +123,7 @@ TEST(TitleWindow, HoldsItsTextsAndPictureAndGoesAgainAfterAKey) {
     expectSameScreen(t.vm.display.shown().front().frame, t.expectedTitleScreen(), "while the title waits");
     expectSameScreen(t.frame(), t.afterwards, "after the title");
     EXPECT_EQ(t.vm.display.dac(), platform::vgaDefaultDac());
-    EXPECT_FALSE(t.vm.input.keyWaiting());
+    EXPECT_FALSE(t.vm.machine().input.keyWaiting());
   }
 }
 
@@ -155,7 +155,7 @@ TEST(TitleWindow, ATwoCharacterKeyEndsTheTitleOneNoteLater) {
     t.show(true);
     EXPECT_EQ(t.run.state.lastKey, c.lastKey) << c.what;
     EXPECT_EQ(t.fadeStart(), c.fadeStart) << c.what;
-    EXPECT_FALSE(t.vm.input.keyWaiting()) << c.what;
+    EXPECT_FALSE(t.vm.machine().input.keyWaiting()) << c.what;
   }
 }
 
@@ -185,7 +185,7 @@ TEST(TitleWindow, KeysTypedBeforeTheTitleOrDuringTheFadesAreThrownAway) {
     t.pressAt(ui::kLeft, 3500);  // during the fade-in
     t.show(c.musicOn);
     EXPECT_EQ(t.fadeStart(), c.fadeStart) << c.musicOn;
-    EXPECT_FALSE(t.vm.input.keyWaiting()) << c.musicOn;
+    EXPECT_FALSE(t.vm.machine().input.keyWaiting()) << c.musicOn;
     EXPECT_EQ(t.vm.input.pending(), 0U) << c.musicOn;
   }
 }

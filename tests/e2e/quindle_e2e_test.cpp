@@ -185,7 +185,7 @@ class QuindleRun : public ::testing::Test {
   LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
                         bool truecolor = false) const {
     LaunchOptions options;
-    options.argv = {binary()};
+    options.argv = {binary(), "--no-sound"};  // a developer's sound card stays quiet
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     if (truecolor) options.environment.emplace_back("COLORTERM", "truecolor");
@@ -713,7 +713,7 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
   // A shell with job control runs the program, notes the terminal's settings while it is stopped, then brings it
   // back with fg.
   const std::string script = "set -m; stty -g > started; '" + binary() +
-                             "'; stty -g > stopped; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
+                             "' --no-sound; stty -g > stopped; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};
   PtyHarness h(options);

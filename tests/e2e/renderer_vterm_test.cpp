@@ -1,15 +1,23 @@
 // The renderer's bytes fed to a real terminal emulator (libvterm): every cell must come out with its glyph and
-// its colours, frame after frame, in every colour mode.
+// its colours, frame after frame, in every colour mode, with and without the terminal's palette and REP; and the
+// start-up probe asking the same emulator what it can do.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vterm.h>
 
+#include <charconv>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/desktop.h"
 #include "platform/cp437.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_probe.h"
 #include "platform/virtual/virtual_machine.h"
 #include "ui/kit.h"
 
@@ -20,26 +28,61 @@ struct VTermDeleter {
   void operator()(VTerm* vt) const { vterm_free(vt); }
 };
 
+// libvterm, with the palette sequences it leaves to its user done here as xterm does them: OSC 4 sets an index
+// (and, where the emulator is to answer, reports it), OSC 104 gives an index its first colour back.
 class Emulator {
  public:
-  explicit Emulator(TerminalSize size) : size_(size), vt_(vterm_new(size.rows, size.columns)) {
+  explicit Emulator(TerminalSize size, bool answersPalette = false)
+      : size_(size), answersPalette_(answersPalette), vt_(vterm_new(size.rows, size.columns)) {
     vterm_set_utf8(vt_.get(), 1);
+    vterm_output_set_callback(
+        vt_.get(),
+        [](const char* bytes, std::size_t length, void* user) {
+          static_cast<Emulator*>(user)->answers_.append(bytes, length);
+        },
+        this);
     screen_ = vterm_obtain_screen(vt_.get());
     vterm_screen_reset(screen_, 1);
     static const VTermScreenCallbacks callbacks = [] {
       VTermScreenCallbacks c{};
       c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean;
+        if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink_ = value->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
         return 1;
       };
       return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
-    // As the terminal session leaves it: autowrap off.
-    feed("\x1b[?7l");
+    static const VTermParserCallbacks fallbacks = [] {
+      VTermParserCallbacks c{};
+      c.osc = [](const char* command, std::size_t length, void* user) {
+        return static_cast<Emulator*>(user)->osc(std::string_view(command, length));
+      };
+      return c;
+    }();
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
+    for (int i = 0; i < 16; ++i) initialPalette_[static_cast<std::size_t>(i)] = palette(i);
   }
 
+  // As the terminal session leaves it for the frames: autowrap off.
+  void enterFullScreen() { feed("\x1b[?7l"); }
+
   void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  // What the emulator has sent back (reports, answers) since the last call.
+  std::string takeAnswers() { return std::exchange(answers_, {}); }
+
+  Rgb palette(int index) const {
+    VTermColor colour;
+    vterm_state_get_palette_color(vterm_obtain_state(vt_.get()), index, &colour);
+    return toRgb(colour);
+  }
+  Rgb initialPalette(int index) const { return initialPalette_[static_cast<std::size_t>(index)]; }
+  Rgb toRgb(VTermColor colour) const {
+    vterm_state_convert_color_to_rgb(vterm_obtain_state(vt_.get()), &colour);
+    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+  }
 
   VTermScreenCell cell(int column, int row) const {
     VTermScreenCell c{};
@@ -52,12 +95,56 @@ class Emulator {
     return p;
   }
   bool cursorVisible() const { return cursorVisible_; }
+  bool cursorBlink() const { return cursorBlink_; }
+  int cursorShape() const { return cursorShape_; }
 
  private:
+  int osc(std::string_view command) {
+    const bool reset = command.starts_with("104;");
+    if (!reset && !command.starts_with("4;")) return 0;
+    command.remove_prefix(reset ? 4 : 2);
+    int index = 0;
+    const auto [end, error] = std::from_chars(command.data(), command.data() + command.size(), index);
+    if (error != std::errc() || index < 0 || index > 255) return 0;
+    const std::string_view rest(end, static_cast<std::size_t>(command.data() + command.size() - end));
+    if (reset) {
+      if (index < 16) setPalette(index, initialPalette(index));
+      if (rest.starts_with(';')) osc("104" + std::string(rest));
+      return 1;
+    }
+    if (rest == ";?") {
+      if (answersPalette_) {
+        const Rgb rgb = palette(index);
+        char answer[64];
+        std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, rgb.red * 257,
+                      rgb.green * 257, rgb.blue * 257);
+        answers_ += answer;
+      }
+      return 1;
+    }
+    unsigned red = 0;
+    unsigned green = 0;
+    unsigned blue = 0;
+    if (std::sscanf(std::string(rest).c_str(), ";rgb:%2x/%2x/%2x", &red, &green, &blue) != 3) return 0;
+    setPalette(index,
+               Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)});
+    return 1;
+  }
+  void setPalette(int index, Rgb rgb) {
+    VTermColor colour;
+    vterm_color_rgb(&colour, rgb.red, rgb.green, rgb.blue);
+    vterm_state_set_palette_color(vterm_obtain_state(vt_.get()), index, &colour);
+  }
+
   TerminalSize size_;
+  bool answersPalette_;
   std::unique_ptr<VTerm, VTermDeleter> vt_;
   VTermScreen* screen_ = nullptr;
+  std::string answers_;
+  std::array<Rgb, 16> initialPalette_{};
   bool cursorVisible_ = true;
+  bool cursorBlink_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
 };
 
 // The colour the emulator holds, as the renderer names it for this mode.
@@ -70,10 +157,19 @@ int seenColour(ColourMode mode, const VTermColor& colour) {
   return colour.indexed.idx;
 }
 
+// Whether the emulator shows text colour c as the DAC has it: the exact index (or RGB) for this mode, or with the
+// programmed palette one of the 16 indices holding the DAC's colour.
+bool showsColour(const Emulator& emulator, const Renderer& renderer, const VTermColor& seen, const DacRegisters& dac,
+                 int c) {
+  if (renderer.programsPalette()) {
+    return VTERM_COLOR_IS_INDEXED(&seen) && seen.indexed.idx < 16 && emulator.toRgb(seen) == colourRgb(dac, c);
+  }
+  return seenColour(renderer.mode(), seen) == terminalColour(renderer.mode(), colourRgb(dac, c));
+}
+
 // Compares every screen cell and every margin cell; returns the first difference, empty when none.
 std::string difference(const Emulator& emulator, const Renderer& renderer, const Frame& frame,
                        const DacRegisters& dac) {
-  const ColourMode mode = renderer.mode();
   const TerminalSize size = renderer.size();
   for (int row = 1; row <= size.rows; ++row) {
     for (int column = 1; column <= size.columns; ++column) {
@@ -89,9 +185,8 @@ std::string difference(const Emulator& emulator, const Renderer& renderer, const
       const Cell& cell = frame.at(screenColumn, screenRow);
       const bool blank = cell.character == 0x00 || cell.character == 0x20;
       if (blank ? !blankSeen : seen.chars[0] != cp437ToUnicode(cell.character)) return where + ": character";
-      if (seenColour(mode, seen.bg) != terminalColour(mode, colourRgb(dac, cell.attribute >> 4)))
-        return where + ": background";
-      if (!blank && seenColour(mode, seen.fg) != terminalColour(mode, colourRgb(dac, cell.attribute & 0x0F)))
+      if (!showsColour(emulator, renderer, seen.bg, dac, cell.attribute >> 4)) return where + ": background";
+      if (!blank && !showsColour(emulator, renderer, seen.fg, dac, cell.attribute & 0x0F))
         return where + ": foreground";
     }
   }
@@ -121,20 +216,132 @@ void mutate(std::mt19937& random, Frame& frame, DacRegisters& dac) {
     const DacRegisters vga = vgaDefaultDac();
     for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(vga[i] * factor + 0.5);
   }
-  if (pick(0, 4) == 0) frame.cursor = {pick(1, 80), pick(1, 25), pick(0, 1) == 1};
+  if (pick(0, 4) == 0) {
+    frame.cursor = {pick(1, 80), pick(1, 25), pick(0, 1) == 1,
+                    pick(0, 1) == 1 ? CursorShape::block : CursorShape::underline};
+  }
 }
 
 struct Setting {
   ColourMode mode;
   TerminalSize size;
+  bool palette = false;  // the terminal answered the palette query
+  bool repeat = false;   // and was seen to do REP
 };
+
+// The terminal's end of a socket pair, played by the emulator: it reads what the program writes and sends back
+// what the emulator answers.
+class EmulatedTerminal {
+ public:
+  explicit EmulatedTerminal(Emulator& emulator) : emulator_(emulator) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
+    programFd_ = fds[0];
+    terminalFd_ = fds[1];
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = ::read(terminalFd_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        emulator_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        const std::string answers = emulator_.takeAnswers();
+        if (!answers.empty() && ::write(terminalFd_, answers.data(), answers.size()) < 0) return;
+      }
+    });
+  }
+  ~EmulatedTerminal() { stop(); }
+  int fd() const { return programFd_; }
+  // Stops playing the terminal: the emulator is the test's alone again.
+  void stop() {
+    if (!thread_.joinable()) return;
+    shutdown(programFd_, SHUT_WR);
+    thread_.join();
+    close(programFd_);
+    close(terminalFd_);
+  }
+
+ private:
+  Emulator& emulator_;
+  int programFd_ = -1;
+  int terminalFd_ = -1;
+  std::thread thread_;
+};
+
+TEST(TerminalProbeVtermTest, TheProbeFindsWhatTheEmulatorDoesAndLeavesNoTrace) {
+  struct Case {
+    const char* what;
+    bool answersPalette;
+    const char* before;  // the shell's screen when the program starts: its prompt and command on promptRow
+    int promptRow;
+    VTermPos cursor;
+  };
+  for (const Case& c : {Case{"a palette to report", true, "$ quindle\r\n", 1, {1, 0}},
+                        Case{"no palette, the cursor on the bottom row", false, "\x1b[25;1H$ quindle", 25, {24, 9}}}) {
+    Emulator emulator({80, 25}, c.answersPalette);
+    emulator.feed(c.before);
+    TerminalAbilities abilities;
+    std::string leftover;
+    {
+      EmulatedTerminal terminal(emulator);
+      abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 5000);
+    }
+    // libvterm repeats glyphs.
+    EXPECT_TRUE(abilities.repeat) << c.what;
+    EXPECT_EQ(abilities.palette, c.answersPalette) << c.what;
+    if (c.answersPalette) {
+      for (int i = 0; i < 16; ++i) {
+        const Rgb& reported = abilities.userPalette[static_cast<std::size_t>(i)];
+        EXPECT_EQ(reported, emulator.palette(i)) << c.what << ": colour " << i;
+      }
+    }
+    EXPECT_EQ(leftover, "") << c.what;
+    // The screen is as the shell left it, and so is the cursor.
+    constexpr std::u32string_view kPrompt = U"$ quindle";
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const char32_t seen = emulator.cell(column, row).chars[0];
+        const bool promptCell = row == c.promptRow && column <= static_cast<int>(kPrompt.size());
+        const char32_t expected = promptCell ? kPrompt[static_cast<std::size_t>(column - 1)] : U' ';
+        EXPECT_EQ(seen == 0 ? U' ' : seen, expected) << c.what << " at " << column << "," << row;
+      }
+    }
+    EXPECT_EQ(emulator.cursor().row, c.cursor.row) << c.what;
+    EXPECT_EQ(emulator.cursor().col, c.cursor.col) << c.what;
+  }
+}
 
 class RendererVtermTest : public ::testing::TestWithParam<Setting> {};
 
+// The renderer set up as the probe found the emulator of this setting.
+struct Rig {
+  explicit Rig(const Setting& setting)
+      : emulator(setting.size, setting.palette), renderer(setting.mode, setting.size, probed(setting)) {
+    emulator.enterFullScreen();
+  }
+  Renderer::Options probed(const Setting& setting) {
+    TerminalAbilities abilities;
+    if (setting.palette || setting.repeat) {
+      std::string leftover;
+      EmulatedTerminal terminal(emulator);
+      abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 5000);
+    }
+    // A setting without REP stands for a terminal that lacks it.
+    abilities.repeat = abilities.repeat && setting.repeat;
+    EXPECT_EQ(abilities.palette, setting.palette);
+    EXPECT_EQ(abilities.repeat, setting.repeat);
+    Renderer::Options options;
+    options.abilities = abilities;
+    return options;
+  }
+  Emulator emulator;
+  Renderer renderer;
+};
+
 TEST_P(RendererVtermTest, RandomFramesArrivePrecisely) {
   const Setting setting = GetParam();
-  Emulator emulator(setting.size);
-  Renderer renderer(setting.mode, setting.size);
+  Rig rig(setting);
+  Emulator& emulator = rig.emulator;
+  Renderer& renderer = rig.renderer;
   std::mt19937 random(20261222);
   Frame frame;
   DacRegisters dac = vgaDefaultDac();
@@ -146,6 +353,9 @@ TEST_P(RendererVtermTest, RandomFramesArrivePrecisely) {
       ASSERT_TRUE(emulator.cursorVisible());
       EXPECT_EQ(emulator.cursor().row, renderer.originRow() + frame.cursor.row - 2);
       EXPECT_EQ(emulator.cursor().col, renderer.originColumn() + frame.cursor.column - 2);
+      EXPECT_EQ(emulator.cursorShape(), frame.cursor.shape == CursorShape::block ? VTERM_PROP_CURSORSHAPE_BLOCK
+                                                                                 : VTERM_PROP_CURSORSHAPE_UNDERLINE);
+      EXPECT_TRUE(emulator.cursorBlink());
     } else {
       ASSERT_FALSE(emulator.cursorVisible());
     }
@@ -161,15 +371,17 @@ TEST_P(RendererVtermTest, TheDesktopAndItsFadeArrivePrecisely) {
   app::writeStatusLine(kit, true);
   const Frame& frame = vm.display.frame();
 
-  Emulator emulator(setting.size);
-  Renderer renderer(setting.mode, setting.size);
+  Rig rig(setting);
   const DacRegisters vga = vgaDefaultDac();
   for (int step = 0; step <= 24; ++step) {
     DacRegisters dac;
     for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(vga[i] * (24 - step) / 24.0 + 0.5);
-    emulator.feed(renderer.render(frame, dac));
-    ASSERT_EQ(difference(emulator, renderer, frame, dac), "") << "step " << step;
+    rig.emulator.feed(rig.renderer.render(frame, dac));
+    ASSERT_EQ(difference(rig.emulator, rig.renderer, frame, dac), "") << "step " << step;
   }
+  // On the way out the user's palette comes back.
+  rig.emulator.feed(rig.renderer.paletteGiveBack());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(rig.emulator.palette(i), rig.emulator.initialPalette(i)) << "colour " << i;
 }
 
 TEST_P(RendererVtermTest, AResizeRepaintsWhole) {
@@ -177,11 +389,15 @@ TEST_P(RendererVtermTest, AResizeRepaintsWhole) {
   Frame frame;
   for (Cell& c : frame.cells) c = {0xB1, 0x72};
   const DacRegisters dac = vgaDefaultDac();
-  Renderer renderer(setting.mode, {60, 20});
+  Renderer::Options options;
+  options.abilities.palette = setting.palette;
+  options.abilities.repeat = setting.repeat;
+  Renderer renderer(setting.mode, {60, 20}, options);
   Emulator small({60, 20});
   small.feed(renderer.render(frame, dac));
   // What the notice left behind is cleared once the terminal has grown.
   Emulator emulator(setting.size);
+  emulator.enterFullScreen();
   emulator.feed(renderer.render(frame, dac));
   emulator.feed("\x1b[5;5Hleft over");
   renderer.resize(setting.size);
@@ -193,20 +409,25 @@ std::string describe(const Setting& setting) {
   const char* mode = setting.mode == ColourMode::ansi16       ? "Ansi16"
                      : setting.mode == ColourMode::palette256 ? "Palette256"
                                                               : "Truecolor";
-  return std::string(mode) + "_" + std::to_string(setting.size.columns) + "x" + std::to_string(setting.size.rows);
+  return std::string(mode) + "_" + std::to_string(setting.size.columns) + "x" + std::to_string(setting.size.rows) +
+         (setting.palette ? "_Palette" : "") + (setting.repeat ? "_Rep" : "");
 }
 
 std::string settingName(const ::testing::TestParamInfo<Setting>& info) { return describe(info.param); }
 
 void PrintTo(const Setting& setting, std::ostream* out) { *out << describe(setting); }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RendererVtermTest,
-                         ::testing::Values(Setting{ColourMode::ansi16, {80, 25}},
-                                           Setting{ColourMode::palette256, {80, 25}},
-                                           Setting{ColourMode::truecolor, {80, 25}},
-                                           Setting{ColourMode::palette256, {101, 30}},
-                                           Setting{ColourMode::truecolor, {120, 40}}),
-                         settingName);
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RendererVtermTest,
+    ::testing::Values(Setting{ColourMode::ansi16, {80, 25}}, Setting{ColourMode::ansi16, {80, 25}, true, false},
+                      Setting{ColourMode::ansi16, {80, 25}, false, true},
+                      Setting{ColourMode::ansi16, {100, 30}, true, true}, Setting{ColourMode::palette256, {80, 25}},
+                      Setting{ColourMode::palette256, {80, 25}, true, false},
+                      Setting{ColourMode::palette256, {80, 25}, false, true},
+                      Setting{ColourMode::palette256, {101, 30}, true, true}, Setting{ColourMode::truecolor, {80, 25}},
+                      Setting{ColourMode::truecolor, {80, 25}, false, true},
+                      Setting{ColourMode::truecolor, {120, 40}, true, true}),
+    settingName);
 
 }  // namespace
 }  // namespace quindle::platform::terminal

@@ -35,15 +35,16 @@ TEST(DiskMotors, WaitsWhileAMotorRunsAtMost91Ticks) {
       {"bit 7 alone is no motor", 0x80, 60'000, 1000, false, 0},
       {"drive A stops 30 ticks later", 0x01, 1649, 1000, true, 1649},
       {"drive D stops", 0x08, 700, 1000, true, 700},
-      {"a motor that keeps running", 0x02, 60'000, 1000, true, 5000},
-      {"deadline 1,572,480 is waited for", 0x01, 60'000, 1'572'389, true, 5000},
+      // 91 ticks of the BIOS timer's 0x1800B0 a day are 4,998.3 ms.
+      {"a motor that keeps running", 0x02, 60'000, 1000, true, 4999},
+      {"deadline 1,572,480 is waited for", 0x01, 60'000, 1'572'389, true, 4999},
       {"deadline reduced to 11 ends the wait at once", 0x01, 60'000, 1'572'400, true, 0},
   };
   for (const Case& c : cases) {
     VirtualMachine vm;
     vm.bios.setMotors(c.status, c.motorUntilMs);
     vm.bios.setStartTicks(c.startTicks);
-    waitForDiskMotors(vm.bios, vm.console, vm.clock);
+    waitForDiskMotors(vm.machine().bios, vm.machine().console, vm.machine().clock);
     EXPECT_EQ(vm.now(), c.returnsAtMs) << c.what;
     if (c.loading) {
       EXPECT_EQ(vm.console.lines(), std::vector<std::string>{"Loading..."}) << c.what;

@@ -437,7 +437,7 @@ TEST_F(PickNumbersTest, KeysTypedAheadReachNeitherTheNoticesNorTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     for (ui::KeyCode key : {ui::kEnter, ui::kEsc, static_cast<ui::KeyCode>('o'), ui::kCtrlF5}) {
-      vm.input.pressKeyAt(ui::keyEventOf(key), 0);
+      vm.input.script(ui::keyEventOf(key), 0);
     }
     use(c.method, 48, c.profilePresent);
     EXPECT_FALSE(runCommand()) << "a key typed ahead closed what the command shows";

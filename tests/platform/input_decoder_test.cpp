@@ -17,7 +17,8 @@ using Events = std::vector<std::string>;
 std::string describe(const InputEvent& event) {
   char text[64];
   if (event.kind == InputEvent::Kind::key) {
-    std::snprintf(text, sizeof text, "key %02X/%02X", event.key.character, event.key.scanCode);
+    std::snprintf(text, sizeof text, "key %02X/%02X%s", event.key.character, event.key.scanCode,
+                  event.key.pasted ? " pasted" : "");
   } else {
     static const char* const actions[] = {"press", "release", "drag", "double"};
     static const char* const buttons[] = {"left", "right", "middle"};
@@ -33,11 +34,12 @@ Events describe(const std::vector<InputEvent>& events) {
   return out;
 }
 
-std::string key(std::uint8_t character, std::uint8_t scanCode) {
+std::string key(std::uint8_t character, std::uint8_t scanCode, bool pasted = false) {
   InputEvent e;
-  e.key = {character, scanCode};
+  e.key = {character, scanCode, pasted};
   return describe(e);
 }
+std::string pasted(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c), true); }
 std::string typed(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c)); }
 std::string extended(std::uint8_t scanCode) { return key(0, scanCode); }
 std::string mouse(MouseAction action, MouseButton button, int column, int row) {
@@ -61,6 +63,10 @@ const std::string kEnter = key('\r', scan::kEnter);
 const std::string kEsc = key(0x1B, scan::kEsc);
 const std::string kBackspace = key(0x08, scan::kBackspace);
 const std::string kShiftTab = extended(scan::kTab);
+const std::string kAltO = extended(0x18);
+const std::string kPastedEnter = key('\r', scan::kEnter, true);
+const std::string kPasteStart = "\x1B[200~";
+const std::string kPasteEnd = "\x1B[201~";
 
 // Each chunk arrives after the previous one has timed out: a pause between key presses.
 struct Case {
@@ -191,7 +197,28 @@ const std::vector<Case>& cases() {
        {"\x1B[1;5D\x1B[1;5C\x1B[1;5H\x1B[1;5F\x1B[5;5~\x1B[6;5~"},
        {extended(0x73), extended(0x74), extended(0x77), extended(0x75), extended(0x84), extended(0x76)}},
       {"Alt + arrow", {"\x1B[1;3A\x1B[1;3B"}, {extended(0x98), extended(0xA0)}},
-      {"keypad in application keypad mode", {"\x1BOM\x1BOp\x1BOy\x1BOk"}, {kEnter, typed('0'), typed('9'), typed('+')}},
+      {"SS3 E is keypad 5, which the PC gives nothing for",
+       {"\x1BOE"
+        "a"},
+       {typed('a')}},
+
+      // ESC O is SS3 too: followed by anything that is no key a terminal sends that way, it is Alt-O.
+      {"Alt-O then b, d, m, x",
+       {"\x1BOb\x1BOd\x1BOm\x1BOx"},
+       {kAltO, typed('b'), kAltO, typed('d'), kAltO, typed('m'), kAltO, typed('x')}},
+      {"Alt-O then what application keypad mode would send",
+       {"\x1BOM\x1BOp\x1BOj\x1BOX"},
+       {kAltO, key('M', 0x32), kAltO, typed('p'), kAltO, typed('j'), kAltO, key('X', 0x2D)}},
+      {"Alt-O then Enter, Tab, space",
+       {"\x1BO\r\x1BO\t\x1BO "},
+       {kAltO, kEnter, kAltO, key('\t', scan::kTab), kAltO, typed(' ')}},
+      {"Alt-O then Esc", {"\x1BO\x1B", "x"}, {kAltO, kEsc, typed('x')}},
+      {"Alt-O then Alt-X", {"\x1BO\x1Bx"}, {kAltO, extended(0x2D)}},
+      {"Alt-O then a non-ASCII letter", {"\x1BO\xC3\xA9"}, {kAltO, key(0x82, 0)}},
+      {"Alt-O then digits and a letter",
+       {"\x1BO2b\x1BO1;5z"},
+       {kAltO, typed('2'), typed('b'), kAltO, typed('1'), typed(';'), typed('5'), typed('z')}},
+      {"Alt-O then a digit and the pause", {"\x1BO5", "a"}, {kAltO, typed('5'), typed('a')}},
 
       // Mouse.
       {"SGR left press and release", {"\x1B[<0;10;5M\x1B[<0;10;5m"}, {press(10, 5), release(10, 5)}},
@@ -224,7 +251,28 @@ const std::vector<Case>& cases() {
        {press(1, 1, MouseButton::right), release(1, 1, MouseButton::right)}},
 
       // Things that are not keys.
-      {"bracketed paste", {"\x1B[200~hi\r\x1B[201~"}, {typed('h'), typed('i'), kEnter}},
+      // Bracketed paste: text for a field, never a key that acts.
+      {"bracketed paste", {kPasteStart + "hi" + kPasteEnd + "x"}, {pasted('h'), pasted('i'), typed('x')}},
+      {"line ends in a paste are Enter, CR LF once",
+       {kPasteStart + "a\rb\nc\r\nd\r\r" + kPasteEnd + "\r"},
+       {pasted('a'), kPastedEnter, pasted('b'), kPastedEnter, pasted('c'), kPastedEnter, pasted('d'), kPastedEnter,
+        kPastedEnter, kEnter}},
+      {"UTF-8 in a paste, what code page 437 lacks dropped",
+       {kPasteStart + "\xC3\xA9\xE2\x82\xAC\xE2\x96\x91\xF0\x9F\x98\x80\xC3" + kPasteEnd},
+       {key(0x82, 0, true), key(0xB0, 0, true)}},
+      {"control bytes in a paste are dropped",
+       {kPasteStart +
+        std::string("a\t\x01\x03\x7F\x08\x00\x9B"
+                    "b",
+                    9) +
+        kPasteEnd},
+       {pasted('a'), pasted('b')}},
+      {"escape sequences in a paste are text",
+       {kPasteStart + "\x1B[A\x1BOP\x1Bx\x1B\x1B[20x\x1B[2\x1B[200~" + kPasteEnd},
+       {pasted('['), pasted('A'), pasted('O'), pasted('P'), pasted('x'), pasted('['), pasted('2'), pasted('0'),
+        pasted('x'), pasted('['), pasted('2'), pasted('['), pasted('2'), pasted('0'), pasted('0'), pasted('~')}},
+      {"a paste end alone", {kPasteEnd + "a"}, {typed('a')}},
+      {"an empty paste", {kPasteStart + kPasteEnd + "\x1B[A"}, {extended(scan::kUp)}},
       {"device attributes reply",
        {"\x1B[?62;22c"
         "a"},
@@ -253,14 +301,17 @@ const std::vector<Case>& cases() {
        {"\x1BP1$r0m\x1B\\"
         "a"},
        {typed('a')}},
-      {"unknown SS3",
-       {"\x1BOz\x1BO1;5"
+      {"cursor position reports",
+       {"\x1B[5;4R\x1B[12;80R\x1B[2R"
         "a"},
-       {}},
-      {"unknown SS3 then text",
-       {"\x1BOz"
-        "b"},
-       {typed('b')}},
+       {typed('a')}},
+      {"F3 as CSI R, modified as CSI 1;m R",
+       {"\x1B[R\x1B[1;2R\x1B[1;5R"},
+       {extended(0x3D), extended(0x56), extended(0x60)}},
+      {"the start-up probe's answers, late",
+       {"\x1B[7;4R\x1B]4;1;rgb:aaaa/0000/0000\x1B\\\x1B]4;9;rgb:55/55/ff\x07\x1B[?62;22c"
+        "a"},
+       {typed('a')}},
       {"unknown console key",
        {"\x1B[[Z"
         "a"},
@@ -312,8 +363,13 @@ TEST(InputDecoder, DecodesTheSameWhenBytesArriveOneByOne) {
 }
 
 TEST(InputDecoder, DecodesTheSameWhenASequenceArrivesInTwoPieces) {
-  const std::string sequences[] = {"\x1B[15;5~", "\x1B[<32;12;7M",  "\x1BOP",
-                                   "\x1B[[A",    "\x1B]0;t\x1B\\x", "\xE2\x96\x91"};
+  const std::string sequences[] = {"\x1B[15;5~",
+                                   "\x1B[<32;12;7M",
+                                   "\x1BOP",
+                                   "\x1B[[A",
+                                   "\x1B]0;t\x1B\\x",
+                                   "\xE2\x96\x91",
+                                   kPasteStart + "a\r\n\xC3\xA9\x1B[20x" + kPasteEnd + "b"};
   for (const std::string& whole : sequences) {
     InputDecoder reference;
     reference.feed(whole, 0);
@@ -437,6 +493,55 @@ TEST(InputDecoder, DragsAndReleasesOffTheScreenArePinnedToItsEdge) {
   // Press inside, drag out to the left and below, let go above and to the right: the kit still sees it all.
   decoder.feed("\x1B[<0;20;10M\x1B[<32;2;40M\x1B[<0;200;1m", 0);
   EXPECT_EQ(describe(decoder.take()), (Events{press(10, 7), drag(1, 25), release(80, 1)}));
+}
+
+TEST(InputDecoder, APasteIsBoundedAndEndsEvenWithoutItsEnd) {
+  InputDecoder decoder(InputDecoder::Options{.pasteIdleMs = 1000, .maxPastedKeys = 100});
+  const std::string block(4096, 'a');
+  struct Ending {
+    const char* what;
+    std::string bytes;  // after a megabyte of text
+    std::uint64_t pauseMs;
+  };
+  for (const Ending& ending : {Ending{"end marker", kPasteEnd, 0}, Ending{"no end, a pause", "", 1000}}) {
+    std::uint64_t now = 1000;
+    decoder.feed(kPasteStart, now);
+    std::size_t keys = 0;
+    for (int i = 0; i < 256; ++i) {
+      decoder.feed(block, ++now);
+      decoder.tick(now);
+      for (const InputEvent& e : decoder.take()) {
+        ASSERT_TRUE(e.key.pasted) << ending.what;
+        ++keys;
+      }
+    }
+    // A field takes a few dozen characters: the rest of a megabyte is dropped, not queued as keys.
+    EXPECT_EQ(keys, 100u) << ending.what;
+    decoder.feed(ending.bytes, now);
+    EXPECT_TRUE(decoder.take().empty());
+    now += ending.pauseMs;
+    decoder.tick(now - 1);
+    decoder.feed("", now - 1);
+    if (ending.pauseMs > 0) {
+      // Still in the paste until the pause has lasted its time.
+      EXPECT_TRUE(decoder.deadline());
+      decoder.tick(now);
+    }
+    EXPECT_FALSE(decoder.deadline()) << ending.what;
+    decoder.feed("x\x1B[A", now);
+    EXPECT_EQ(describe(decoder.take()), (Events{typed('x'), extended(scan::kUp)})) << ending.what;
+  }
+}
+
+TEST(InputDecoder, APasteWaitsForItsEndWhileBytesKeepComing) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35, .pasteIdleMs = 1000});
+  decoder.feed(kPasteStart + "a", 0);
+  EXPECT_EQ(decoder.deadline(), 1000u);
+  decoder.feed("\x1B[20", 900);  // an end marker cut short: no Esc timeout inside a paste
+  EXPECT_EQ(decoder.deadline(), 1900u);
+  decoder.tick(1899);
+  decoder.feed("1~b", 1899);
+  EXPECT_EQ(describe(decoder.take()), (Events{pasted('a'), typed('b')}));
 }
 
 }  // namespace

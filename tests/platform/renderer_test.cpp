@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,12 @@ TEST(RendererTest, ColourModeFollowsTheEnvironment) {
   }
 }
 
+TEST(RendererTest, OnlyTheLinuxConsoleTakesBrightColoursAsBold) {
+  for (const char* term : {"linux", "linux-16color"}) EXPECT_TRUE(brightForegroundSetsBold(term)) << term;
+  for (const char* term : {"xterm", "xterm-256color", "screen.linux", "vt100", ""})
+    EXPECT_FALSE(brightForegroundSetsBold(term)) << term;
+}
+
 TEST(RendererTest, SixteenColoursTranslateCgaOrderToAnsiOrder) {
   // CGA order: black, blue, green, cyan, red, magenta, brown, light grey, then the bright ones.
   constexpr std::array<int, 16> kAnsiForeground{30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -267,13 +276,340 @@ TEST(RendererTest, TheCursorEndsTheFrame) {
   Frame f = filled('.', 0x07);
   f.cursor = {5, 3, true};
   std::string out = renderer.render(f, kVga);
-  EXPECT_TRUE(out.ends_with("\x1b[3;5H\x1b[?25h" + std::string(kEnd)));
+  EXPECT_TRUE(out.ends_with("\x1b[3;5H\x1b[3 q\x1b[?25h" + std::string(kEnd)));
   f.cursor.column = 20;
   EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[15C" + std::string(kEnd));
   f.cursor.row = 4;
   EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\n" + std::string(kEnd));
   f.cursor.visible = false;
   EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[?25l" + std::string(kEnd));
+}
+
+TEST(RendererTest, TheCursorShapeIsSentWhenAShownCursorChangesIt) {
+  constexpr std::string_view kUnderline = "\x1b[3 q";
+  constexpr std::string_view kBlock = "\x1b[1 q";
+  struct Step {
+    const char* what;
+    bool visible;
+    CursorShape shape;
+    std::string_view expected;  // the DECSCUSR in the frame, or empty for none
+  };
+  const Step steps[] = {
+      {"hidden: the user's shape stays", false, CursorShape::block, ""},
+      {"hidden, still", false, CursorShape::underline, ""},
+      {"shown as an underline", true, CursorShape::underline, kUnderline},
+      {"shown, moved", true, CursorShape::underline, ""},
+      {"a field inserts", true, CursorShape::block, kBlock},
+      {"hidden as a block", false, CursorShape::block, ""},
+      {"shown again as a block", true, CursorShape::block, ""},
+      {"hidden, asked for an underline", false, CursorShape::underline, ""},
+      {"shown as an underline again", true, CursorShape::underline, kUnderline},
+  };
+  Renderer renderer(ColourMode::palette256);
+  Frame f = filled('.', 0x07);
+  int column = 1;
+  for (const Step& step : steps) {
+    f.cursor = {++column, 3, step.visible, step.shape};
+    const std::string out = renderer.render(f, kVga);
+    const Parsed p = parse(out);
+    std::vector<std::string> shapes;
+    for (const std::string& c : p.controls)
+      if (c.ends_with(" q")) shapes.push_back(c);
+    EXPECT_EQ(shapes,
+              step.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(step.expected)})
+        << step.what;
+    if (!step.expected.empty()) {
+      EXPECT_LT(out.find(step.expected), out.find("\x1b[?25h")) << step.what << ": the shape before the cursor shows";
+    }
+  }
+  // After a suspend or a resize the terminal may show the user's shape again.
+  renderer.invalidate();
+  EXPECT_NE(renderer.render(f, kVga).find(kUnderline), std::string::npos);
+}
+
+// What the Linux console shows for the bytes it is sent: its SGR rules (90-97 set bold as well as the colour,
+// 30-37 leave bold as it is, 100-107 are the dark backgrounds 40-47), cursor motion, erasing and UTF-8 text.
+class LinuxConsoleModel {
+ public:
+  struct Shown {
+    char32_t glyph = ' ';
+    int foreground = 7;  // ANSI 0..15 as seen: bold makes 0..7 bright
+    int background = 0;  // ANSI 0..7
+  };
+
+  void feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t j = i + 2;
+        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[j]) <= 0x3F)
+          ++j;
+        ASSERT_LT(j, bytes.size());
+        control(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        i = j + 1;
+      } else if (byte == '\r') {
+        column_ = 1;
+        ++i;
+      } else if (byte == '\n') {
+        row_ = std::min(row_ + 1, kScreenRows);
+        ++i;
+      } else {
+        ASSERT_GE(byte, 0x20) << "control byte " << int(byte);
+        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? byte : byte & (0x3F >> (length - 1));
+        for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        at(column_, row_) = {code, shownForeground(), background_};
+        column_ = std::min(column_ + 1, kScreenColumns);  // autowrap is off
+        i += static_cast<std::size_t>(length);
+      }
+    }
+  }
+  Shown& at(int column, int row) { return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
+
+ private:
+  int shownForeground() const { return bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_; }
+  void erase(int column, int row) { at(column, row) = {' ', shownForeground(), background_}; }
+
+  void control(std::string_view parameters, char final) {
+    if (!parameters.empty() && (parameters[0] == '?' || parameters.back() == ' ')) return;  // modes, cursor shape
+    std::vector<int> p{0};
+    for (char c : parameters) {
+      if (c == ';') {
+        p.push_back(0);
+      } else {
+        p.back() = p.back() * 10 + (c - '0');
+      }
+    }
+    const int n = std::max(1, p[0]);
+    switch (final) {
+      case 'H':
+        row_ = std::max(1, p[0]);
+        column_ = p.size() > 1 ? std::max(1, p[1]) : 1;
+        break;
+      case 'A': row_ = std::max(1, row_ - n); break;
+      case 'B': row_ = std::min(kScreenRows, row_ + n); break;
+      case 'C': column_ = std::min(kScreenColumns, column_ + n); break;
+      case 'D': column_ = std::max(1, column_ - n); break;
+      case 'X':
+        for (int c = column_; c < column_ + n && c <= kScreenColumns; ++c) erase(c, row_);
+        break;
+      case 'K':
+        for (int c = column_; c <= kScreenColumns; ++c) erase(c, row_);
+        break;
+      case 'J':
+        for (int r = 1; r <= kScreenRows; ++r)
+          for (int c = 1; c <= kScreenColumns; ++c) erase(c, r);
+        break;
+      case 'm':
+        for (int v : p) sgr(v);
+        break;
+      default: break;  // scroll region; anything else the console ignores (REP among them)
+    }
+  }
+
+  void sgr(int v) {
+    if (v == 0) {
+      foreground_ = 7;
+      background_ = 0;
+      bold_ = false;
+    } else if (v == 1) {
+      bold_ = true;
+    } else if (v == 22) {
+      bold_ = false;
+    } else if (v >= 30 && v <= 37) {
+      foreground_ = v - 30;
+    } else if (v == 39) {
+      foreground_ = 7;
+    } else if (v >= 40 && v <= 47) {
+      background_ = v - 40;
+    } else if (v == 49) {
+      background_ = 0;
+    } else if (v >= 90 && v <= 97) {
+      bold_ = true;
+      foreground_ = v - 90;
+    } else if (v >= 100 && v <= 107) {
+      background_ = v - 100;
+    }
+  }
+
+  std::array<Shown, kScreenCells> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  bool bold_ = false;
+};
+
+TEST(RendererTest, TheConsoleModelKeepsBoldAfterABrightColour) {
+  LinuxConsoleModel console;
+  console.feed("\x1b[H\x1b[91mA\x1b[31mB\x1b[22;31mC\x1b[101mD");
+  EXPECT_EQ(console.at(1, 1).foreground, 9);
+  EXPECT_EQ(console.at(2, 1).foreground, 9);
+  EXPECT_EQ(console.at(3, 1).foreground, 1);
+  EXPECT_EQ(console.at(4, 1).background, 1);
+}
+
+TEST(RendererTest, OnTheLinuxConsoleADarkForegroundAfterABrightOneShowsDark) {
+  // Frames with bright and dark foregrounds side by side, as the shade after the title's bright letters.
+  std::mt19937 random(19890701);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  Renderer renderer(ColourMode::ansi16, {}, Renderer::Options{.abilities = {}, .brightSetsBold = true});
+  LinuxConsoleModel console;
+  Frame f = filled(0xB1, 0x72);
+  for (int step = 0; step < 200; ++step) {
+    const int row = pick(1, 25);
+    const int left = pick(1, 80);
+    for (int c = left; c <= std::min(80, left + pick(0, 30)); ++c) {
+      f.at(c, row) = {static_cast<std::uint8_t>(pick(0, 3) == 0 ? 0x20 : pick(0x21, 0xFE)),
+                      static_cast<std::uint8_t>(pick(0, 7) << 4 | pick(0, 15))};
+    }
+    console.feed(renderer.render(f, kVga));
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        const Cell& cell = f.at(c, r);
+        const LinuxConsoleModel::Shown& shown = console.at(c, r);
+        ASSERT_EQ(shown.background, cgaToAnsi(cell.attribute >> 4)) << "step " << step << " at " << c << "," << r;
+        if (cell.character == 0x20) continue;
+        ASSERT_EQ(shown.glyph, cp437ToUnicode(cell.character)) << "step " << step << " at " << c << "," << r;
+        ASSERT_EQ(shown.foreground, cgaToAnsi(cell.attribute & 0x0F)) << "step " << step << " at " << c << "," << r;
+      }
+    }
+  }
+}
+
+// The DAC scaled towards black, as a fade step leaves it (step 0 is the full palette, 24 black).
+DacRegisters fadeStep(int step) {
+  DacRegisters dac = kVga;
+  for (auto& v : dac) v = static_cast<std::uint8_t>(v * (24 - step) / 24);
+  return dac;
+}
+
+Renderer::Options withPalette() {
+  Renderer::Options options;
+  options.abilities.palette = true;
+  return options;
+}
+
+// The OSC 4 sequence that sets an ANSI index to the colour text colour c shows through the DAC.
+std::string paletteSet(int index, const DacRegisters& dac, int c) {
+  const Rgb rgb = colourRgb(dac, c);
+  char text[64];
+  std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", index, rgb.red, rgb.green, rgb.blue);
+  return text;
+}
+
+// Cuts the OSC sequences out of a frame's bytes; the rest is left in rest.
+std::vector<std::string> oscs(std::string_view out, std::string* rest = nullptr) {
+  std::vector<std::string> found;
+  std::string left;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out.substr(i, 2) == "\x1b]") {
+      const std::size_t end = out.find("\x1b\\", i);
+      found.emplace_back(out.substr(i, end + 2 - i));
+      i = end + 2;
+    } else {
+      left += out[i++];
+    }
+  }
+  if (rest) *rest = left;
+  return found;
+}
+
+TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
+  for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256}) {
+    Renderer renderer(mode, {}, withPalette());
+    ASSERT_TRUE(renderer.programsPalette());
+    // Green on light grey and black blanks: three text colours, three indices.
+    Frame f = filled(0xB1, 0x72);
+    for (int c = 1; c <= 80; ++c) f.at(c, 25) = {0x20, 0x0E};
+    std::string rest;
+    const std::vector<std::string> first = oscs(renderer.render(f, kVga), &rest);
+    EXPECT_EQ(first,
+              (std::vector<std::string>{paletteSet(0, kVga, 0), paletteSet(2, kVga, 2), paletteSet(7, kVga, 7)}));
+    // The cells name the indices with the short codes (green is ANSI 2, light grey 7).
+    EXPECT_NE(rest.find("\x1b[32;47m"), std::string::npos);
+
+    for (int step = 1; step <= 24; ++step) {
+      const DacRegisters dac = fadeStep(step);
+      const std::string out = renderer.render(f, dac);
+      std::vector<std::string> expected;
+      // Black stays black: only the colours that change are programmed.
+      for (const auto& [index, c] : {std::pair{2, 2}, std::pair{7, 7}}) expected.push_back(paletteSet(index, dac, c));
+      EXPECT_EQ(oscs(out, &rest), expected) << "step " << step;
+      EXPECT_EQ(rest, std::string(kBegin) + std::string(kEnd)) << "step " << step << ": no cell is repainted";
+      EXPECT_LT(out.size(), 100u);
+    }
+    // A register no used colour goes through, and the same DAC again: nothing to send.
+    DacRegisters other = fadeStep(24);
+    other[3 * 63] = 63;
+    EXPECT_EQ(renderer.render(f, other), "");
+    // A colour the screen starts to use is programmed as it appears.
+    f.at(5, 5) = {'x', 0x7C};
+    EXPECT_EQ(oscs(renderer.render(f, other)), (std::vector<std::string>{paletteSet(9, other, 12)}));
+    // After a suspend (the session gives the palette back) every colour in use is programmed again.
+    renderer.invalidate();
+    EXPECT_EQ(oscs(renderer.render(f, other)).size(), 4u);
+  }
+}
+
+TEST(RendererTest, InTruecolorOrWithoutThePaletteAFadeStepRepaints) {
+  struct Case {
+    ColourMode mode;
+    bool palette;
+  };
+  for (const Case c :
+       {Case{ColourMode::truecolor, true}, Case{ColourMode::truecolor, false}, Case{ColourMode::palette256, false}}) {
+    Renderer::Options options;
+    options.abilities.palette = c.palette;
+    Renderer renderer(c.mode, {}, options);
+    EXPECT_FALSE(renderer.programsPalette());
+    EXPECT_EQ(renderer.paletteGiveBack(), "");
+    const Frame f = filled(0xB1, 0x72);
+    renderer.render(f, kVga);
+    const std::string out = renderer.render(f, fadeStep(12));
+    EXPECT_TRUE(oscs(out).empty());
+    EXPECT_EQ(parse(out).text, repeated(glyph(0xB1), kScreenCells));
+  }
+}
+
+TEST(RendererTest, ThePaletteGiveBackResetsEveryIndexItMaySet) {
+  EXPECT_EQ(Renderer(ColourMode::palette256, {}, withPalette()).paletteGiveBack(),
+            "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\");
+  EXPECT_EQ(Renderer(ColourMode::ansi16, {}, withPalette()).paletteGiveBack(),
+            "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\");
+}
+
+TEST(RendererTest, WhereTheTerminalRepeatsARunOfOneGlyphIsSentWithRep) {
+  struct Case {
+    const char* what;
+    std::uint8_t character;
+    int count;
+    bool repeat;
+    std::string expected;  // the text and sequences that paint the run
+  };
+  const std::string shade = glyph(0xB1);
+  const std::vector<Case> cases{
+      {"ASCII five times: as long", 'x', 5, true, "xxxxx"},
+      {"ASCII six times", 'x', 6, true, "x\x1b[5b"},
+      {"a box glyph twice: as long", 0xB1, 2, true, repeated(shade, 2)},
+      {"a box glyph three times", 0xB1, 3, true, shade + "\x1b[2b"},
+      {"a whole row", 0xB1, 80, true, shade + "\x1b[79b"},
+      {"no REP where the terminal was not seen to do it", 0xB1, 80, false, repeated(shade, 80)},
+  };
+  for (const Case& c : cases) {
+    Renderer::Options options;
+    options.abilities.repeat = c.repeat;
+    Renderer renderer(ColourMode::ansi16, {}, options);
+    Frame f = filled('.', 0x07);
+    renderer.render(f, kVga);
+    for (int column = 1; column <= c.count; ++column) f.at(column, 10).character = c.character;
+    // The cell after the run is written too, so the cursor must stand right after the repeated glyphs.
+    if (c.count < 80) f.at(c.count + 1, 10).character = 'z';
+    const std::string after = c.count < 80 ? "z" : "";
+    EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[10H" + c.expected + after + std::string(kEnd))
+        << c.what;
+  }
 }
 
 TEST(RendererTest, InvalidatePaintsEverythingAgain) {

@@ -4,88 +4,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "support/terminal_child.h"
+
 namespace quindle::platform::terminal {
 namespace {
 
-struct Outcome {
-  int status = 0;
-  std::string output;
-  bool termiosRestored = false;
-};
-
-bool sameTermios(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// Runs body in a child whose standard input and output are a new pseudo-terminal; typed is written to the
-// terminal once the child has shown its first frame.
-Outcome runInTerminal(const std::function<void()>& body, const std::string& typed = {}) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slavePath = ptsname(master);
-  winsize size{25, 80, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  termios before{};
-  tcgetattr(slave, &before);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    const int tty = open(slavePath.c_str(), O_RDWR);
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    // An exception must not climb back into the test framework of the parent's copy: it ends the child.
-    [&body]() noexcept { body(); }();
-    std::exit(0);
-  }
-
-  Outcome outcome;
-  bool typedSent = typed.empty();
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) outcome.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!typedSent && outcome.output.find("\x1b[?2026l") != std::string::npos) {
-      EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-      typedSent = true;
-    }
-    if (waitpid(child, &outcome.status, WNOHANG) == child) break;
-  }
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    char buffer[4096];
-    if (poll(&fd, 1, 0) <= 0 || read(master, buffer, sizeof buffer) <= 0) break;
-  }
-  termios after{};
-  tcgetattr(slave, &after);
-  outcome.termiosRestored = sameTermios(before, after);
-  close(slave);
-  close(master);
-  return outcome;
-}
+using test_support::runInTerminal;
 
 std::unique_ptr<TerminalMachine> openMachine() {
   TerminalMachine::Options options;
@@ -97,8 +31,8 @@ std::unique_ptr<TerminalMachine> openMachine() {
 
 // Draws something and shows it, so the machine is in full-screen mode.
 void drawAndShow(TerminalMachine& m) {
-  m.frame().at(1, 1) = {'Q', 0x1F};
-  m.waitMs(0);
+  m.machine().display.frame().at(1, 1) = {'Q', 0x1F};
+  m.machine().clock.waitMs(1);
 }
 
 bool endsByExit(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
@@ -124,7 +58,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          raise(SIGTERM);
-         m->waitMs(1000);
+         m->machine().clock.waitMs(1000);
        },
        [](int s) { return endsBySignal(s, SIGTERM); }},
       {"SIGINT from outside",
@@ -132,7 +66,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          kill(getpid(), SIGINT);
-         m->readChar();
+         m->machine().input.readChar();
        },
        [](int s) { return endsBySignal(s, SIGINT); }},
       {"SIGHUP",
@@ -140,7 +74,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
          auto m = openMachine();
          drawAndShow(*m);
          raise(SIGHUP);
-         m->waitMs(1000);
+         m->machine().clock.waitMs(1000);
        },
        [](int s) { return endsBySignal(s, SIGHUP); }},
       {"segmentation fault",
@@ -159,7 +93,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
        [](int s) { return endsBySignal(s, SIGABRT); }},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = runInTerminal(c.body);
+    const auto outcome = runInTerminal([&c](int) { c.body(); });
     EXPECT_TRUE(c.status(outcome.status)) << c.name << ": status " << outcome.status;
     EXPECT_TRUE(outcome.termiosRestored) << c.name;
     EXPECT_NE(outcome.output.find("\x1b[?1049h"), std::string::npos) << c.name;
@@ -173,14 +107,17 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
-  const Outcome outcome = runInTerminal([] {
+  // Held in this process's buffer when its output is a file or a pipe, as under ctest.
+  std::printf("The farewell lines go to the normal screen\n");
+  const auto outcome = runInTerminal([](int) {
     auto m = openMachine();
     drawAndShow(*m);
-    m->clear(0x07);
-    m->writeLine("Hey \x01", 0x0E);
-    m->writeLine("second", 0x07);
-    m->writeLine("", 0x07);
-    m->showCursor();
+    Console& console = m->machine().console;
+    console.clear(0x07);
+    console.writeLine("Hey \x01", 0x0E);
+    console.writeLine("second", 0x07);
+    console.writeLine("", 0x07);
+    console.showCursor();
   });
   EXPECT_TRUE(endsByExit(outcome.status, 0));
   EXPECT_TRUE(outcome.termiosRestored);
@@ -196,29 +133,30 @@ TEST(TerminalMachineTest, FarewellLinesGoToTheNormalScreen) {
 
 TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
   // a, then Up (an extended key: 0 and its scan code); Ctrl-C and Ctrl-\ arrive as keys too, not as signals.
-  const Outcome outcome = runInTerminal(
-      [] {
+  const auto outcome = runInTerminal(
+      [](int) {
         auto m = openMachine();
         drawAndShow(*m);
-        const int a = m->readChar();
-        const int zero = m->readChar();
-        const bool waitingBetween = m->keyWaiting();
-        const int scan = m->readChar();
-        const int ctrlC = m->readChar();
-        const int ctrlBackslash = m->readChar();
-        const bool nothingMore = !m->keyWaiting();
+        Input& input = m->machine().input;
+        const int a = input.readChar();
+        const int zero = input.readChar();
+        const bool waitingBetween = input.keyWaiting();
+        const int scan = input.readChar();
+        const int ctrlC = input.readChar();
+        const int ctrlBackslash = input.readChar();
+        const bool nothingMore = !input.keyWaiting();
         std::exit(a == 'a' && zero == 0 && waitingBetween && scan == 0x48 && ctrlC == 3 && ctrlBackslash == 0x1C &&
                           nothingMore
                       ? 0
                       : 1);
       },
-      "a\x1b[A\x03\x1c");
+      {"a\x1b[A\x03\x1c"});
   EXPECT_TRUE(endsByExit(outcome.status, 0)) << outcome.status;
   EXPECT_TRUE(outcome.termiosRestored);
 }
 
 TEST(TerminalMachineTest, OpeningWithoutATerminalFailsCleanly) {
-  const Outcome outcome = runInTerminal([] {
+  const auto outcome = runInTerminal([](int) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
     TerminalMachine::Opened opened = TerminalMachine::open(TerminalMachine::Options{});

@@ -1,11 +1,15 @@
 #include "profile/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +281,52 @@ TEST_F(ProfileFile, SaveThatCannotReplaceRemovesItsTemporaryFile) {
   EXPECT_TRUE(fs::is_directory(file_));
   EXPECT_EQ(readFile(file_ / "inside"), (Bytes{1, 2, 3}));
   EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
+}
+
+// A FIFO, a socket or a device under the profile's name is no profile: it is not opened when loading (opening a
+// FIFO for reading and writing would release a reader blocked on it and take a writer's data), and saving is
+// refused, as for a read-only file, instead of putting a plain file in its place.
+TEST_F(ProfileFile, ANameThatIsNoPlainFileIsNeitherOpenedNorReplaced) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  } cases[] = {
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, fs::file_type::fifo},
+      {"socket",
+       [](const fs::path& f) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(f.string().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, f.c_str());
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       fs::file_type::socket},
+      {"link to a device", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }, fs::file_type::character},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(file_);
+    c.make(file_);
+    // Every open of the FIFO shows as an event here; the device is shared with the whole machine, so not it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    if (c.type == fs::file_type::fifo) {
+      ASSERT_GE(::inotify_add_watch(watch, file_.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+    }
+    ProgramState state = staleState();
+    loadProfile(state, file_);
+    expectDefaults(state, c.label);
+    state.profile.name = "New";
+    EXPECT_FALSE(saveProfile(state, file_)) << c.label;
+    EXPECT_EQ(fs::status(file_).type(), c.type) << c.label;
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"}) << c.label;
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << c.label << " was opened";
+    ::close(watch);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class NotePlayerTest : public ::testing::Test {
  protected:
   VirtualMachine vm;
   NoteTables tables = buildNoteTables();
-  NotePlayer player{tables, vm.speaker, vm.clock, vm.input};
+  NotePlayer player{tables, vm.machine().speaker, vm.machine().clock, vm.machine().input};
 };
 
 TEST_F(NotePlayerTest, FrequenciesAreEqualTemperamentWithA440InOctaveThree) {
@@ -52,7 +52,7 @@ TEST_F(NotePlayerTest, FrequenciesAreEqualTemperamentWithA440InOctaveThree) {
   };
   for (const Case& c : cases) {
     VirtualMachine machine;
-    NotePlayer p{tables, machine.speaker, machine.clock, machine.input};
+    NotePlayer p{tables, machine.machine().speaker, machine.machine().clock, machine.machine().input};
     p.playNote(c.octave, static_cast<std::uint8_t>(c.pitch << 4), 12);
     ASSERT_FALSE(machine.speaker.changes().empty());
     EXPECT_EQ(machine.speaker.changes().front().hertz, c.hertz) << "octave " << int{c.octave} << ", pitch " << c.pitch;
@@ -83,7 +83,7 @@ TEST_F(NotePlayerTest, ArticulationSplitsANoteIntoSoundAndSilence) {
   };
   for (const Case& c : cases) {
     VirtualMachine machine;
-    NotePlayer p{tables, machine.speaker, machine.clock, machine.input};
+    NotePlayer p{tables, machine.machine().speaker, machine.machine().clock, machine.machine().input};
     p.playNote(c.octave, c.pitchAndArticulation, c.duration);
     EXPECT_EQ(machine.speaker.changes(), c.changes) << c.what;
     EXPECT_EQ(machine.now(), c.lasts) << c.what;
@@ -111,7 +111,7 @@ TEST_F(NotePlayerTest, TheNoteCountComesFromBytesTwentyAndTwentyOneOnly) {
   } headers[] = {{0x00, 0}, {0xFF, 0xFFFF}, {0x5A, 0x1234}};
   for (const Case& h : headers) {
     VirtualMachine machine;
-    NotePlayer p{tables, machine.speaker, machine.clock, machine.input};
+    NotePlayer p{tables, machine.machine().speaker, machine.machine().clock, machine.machine().input};
     p.playTune(Tune(tuneBytes({shortNote(3, 10), shortNote(4, 1), shortNote(5, 13)}, -1, h.fill, h.extra)), false,
                lastKey);
     EXPECT_EQ(machine.speaker.changes(), (std::vector<Change>{{0, 440}, {12, 0}, {12, 523}, {24, 0}, {24, 0}}));
@@ -120,13 +120,13 @@ TEST_F(NotePlayerTest, TheNoteCountComesFromBytesTwentyAndTwentyOneOnly) {
 }
 
 TEST_F(NotePlayerTest, AnEmptyTunePlaysNothingAndReadsNoKey) {
-  vm.input.pressKeyAt(ui::keyEventOf('k'), 0);
+  vm.input.script(ui::keyEventOf('k'), 0);
   std::uint8_t lastKey = 0;
   player.playTune(Tune(tuneBytes({shortNote(3, 10)}, 0)), true, lastKey);
   EXPECT_TRUE(vm.speaker.changes().empty());
   EXPECT_EQ(vm.now(), 0U);
   EXPECT_EQ(lastKey, 0);
-  EXPECT_TRUE(vm.input.keyWaiting());
+  EXPECT_TRUE(vm.machine().input.keyWaiting());
 }
 
 TEST_F(NotePlayerTest, ACountPastTheEndOfTheBytesPlaysTheNotesThereAre) {
@@ -152,28 +152,28 @@ TEST_F(NotePlayerTest, AKeyDuringTheThirdNoteStopsTheTuneAfterIt) {
       tuneBytes({shortNote(3, 1), shortNote(3, 3), shortNote(3, 5), shortNote(3, 6), shortNote(3, 8)});
   for (const Case& c : cases) {
     VirtualMachine machine;
-    NotePlayer p{tables, machine.speaker, machine.clock, machine.input};
-    machine.input.pressKeyAt(ui::keyEventOf(c.key), 30);  // the third note sounds from 24 to 36 ms
+    NotePlayer p{tables, machine.machine().speaker, machine.machine().clock, machine.machine().input};
+    machine.input.script(ui::keyEventOf(c.key), 30);  // the third note sounds from 24 to 36 ms
     std::uint8_t lastKey = 0x7F;
     p.playTune(Tune(bytes), true, lastKey);
     EXPECT_EQ(machine.now(), 36U) << c.what;
     EXPECT_EQ(machine.speaker.changes().size(), 6U) << c.what;
     EXPECT_EQ(lastKey, c.lastKey) << c.what;
-    EXPECT_EQ(machine.input.keyWaiting(), c.scanCodeWaiting) << c.what;
+    EXPECT_EQ(machine.machine().input.keyWaiting(), c.scanCodeWaiting) << c.what;
     if (c.scanCodeWaiting) {
-      EXPECT_EQ(machine.input.readChar(), 0x48) << c.what;
+      EXPECT_EQ(machine.machine().input.readChar(), 0x48) << c.what;
     }
   }
 }
 
 TEST_F(NotePlayerTest, WithoutStopOnKeyTheWholeTunePlaysAndTheKeyStaysWaiting) {
-  vm.input.pressKeyAt(ui::keyEventOf('q'), 5);
+  vm.input.script(ui::keyEventOf('q'), 5);
   std::uint8_t lastKey = 0x7F;
   player.playTune(Tune(tuneBytes({shortNote(3, 1), shortNote(3, 3), shortNote(3, 5)})), false, lastKey);
   EXPECT_EQ(vm.now(), 36U);
   EXPECT_EQ(lastKey, 0x7F);
-  ASSERT_TRUE(vm.input.keyWaiting());
-  EXPECT_EQ(vm.input.readChar(), 'q');
+  ASSERT_TRUE(vm.machine().input.keyWaiting());
+  EXPECT_EQ(vm.machine().input.readChar(), 'q');
 }
 
 }  // namespace

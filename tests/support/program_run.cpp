@@ -21,8 +21,8 @@ ProgramRun::~ProgramRun() {
 void ProgramRun::click(int column, int row) {
   using platform::MouseAction;
   using platform::MouseButton;
-  vm.input.mouse({MouseAction::press, MouseButton::left, column, row});
-  vm.input.mouse({MouseAction::release, MouseButton::left, column, row});
+  vm.input.script(platform::MouseEvent{MouseAction::press, MouseButton::left, column, row});
+  vm.input.script(platform::MouseEvent{MouseAction::release, MouseButton::left, column, row});
 }
 
 int ProgramRun::run() {

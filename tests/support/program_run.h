@@ -1,6 +1,7 @@
 // A whole program run on the virtual machine, with its profile in a fresh temporary folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   // Keys and clicks the user gives in reply to what the screen shows.
-  void press(ui::KeyCode code) { vm.input.pressKey(ui::keyEventOf(code)); }
+  void press(ui::KeyCode code) { vm.input.script(ui::keyEventOf(code)); }
   void press(const std::vector<ui::KeyCode>& codes) {
     for (ui::KeyCode c : codes) press(c);
   }
@@ -26,10 +27,12 @@ class ProgramRun {
     for (char c : text) press(static_cast<unsigned char>(c));
   }
   void click(int column, int row);
+  // A key typed at virtual time atMs, whatever the program is doing then (typed ahead).
+  void pressAt(ui::KeyCode code, std::uint64_t atMs) { vm.input.script(ui::keyEventOf(code), atMs); }
   // A key typed while the title tune plays: the tune only looks for keys between its notes and never blocks, so
   // a reply would not reach it. It arrives 1 ms into the run; with the music off the title blocks for a key and
   // takes the first reply before it.
-  void pressDuringTitle(ui::KeyCode code = ui::kSpace) { vm.input.pressKeyAt(ui::keyEventOf(code), 1); }
+  void pressDuringTitle(ui::KeyCode code = ui::kSpace) { pressAt(code, 1); }
 
   // Runs the program until it ends (its exit code) or until it waits for more than the script gives (-1).
   int run();

@@ -22,13 +22,15 @@ struct VirtualKit {
   ui::Kit kit{vm.machine()};
 
   // Keys the user types in reply to the screen, one per blocking read.
-  void press(ui::KeyCode code) { vm.input.pressKey(ui::keyEventOf(code)); }
+  void press(ui::KeyCode code) { vm.input.script(ui::keyEventOf(code)); }
   void press(std::initializer_list<ui::KeyCode> codes) {
     for (ui::KeyCode c : codes) press(c);
   }
+  // A key typed at virtual time atMs, whatever the program is doing then (typed ahead).
+  void pressAt(ui::KeyCode code, std::uint64_t atMs) { vm.input.script(ui::keyEventOf(code), atMs); }
   void mouse(platform::MouseAction action, int column, int row,
              platform::MouseButton button = platform::MouseButton::left) {
-    vm.input.mouse({action, button, column, row});
+    vm.input.script(platform::MouseEvent{action, button, column, row});
   }
   // A left press and its release on the same cell.
   void click(int column, int row) {

@@ -60,33 +60,47 @@ TEST(KeyCodes, MouseEventsBecomeButtonCodes) {
 
 TEST(FlushKeyboard, DropsEveryWaitingKeyAndNeverWaits) {
   VirtualMachine vm;
-  vm.input.pressKeyAt({'a', 0x1E}, 0);
-  vm.input.pressKeyAt({0, 0x48}, 0);  // Up: two characters for DOS
-  vm.input.pressKeyAt({13, 0x1C}, 0);
-  vm.input.pressKeyAt({'z', 0x2C}, 50);  // typed later: still to come
-  vm.input.pressKey({'q', 0x10});        // a reply: arrives only when the program blocks
-  flushKeyboard(vm.input);
-  EXPECT_FALSE(vm.input.keyWaiting());
-  EXPECT_EQ(vm.clock.monotonicMs(), 0U) << "the flush waited";
-  EXPECT_EQ(vm.input.readChar(), 'q');
-  EXPECT_EQ(vm.input.readChar(), 'z');
-  EXPECT_EQ(vm.clock.monotonicMs(), 50U);
+  platform::Input& input = vm.machine().input;
+  vm.input.script(platform::KeyEvent{'a', 0x1E}, 0);
+  vm.input.script(platform::KeyEvent{0, 0x48}, 0);  // Up: two characters for DOS
+  vm.input.script(platform::KeyEvent{13, 0x1C}, 0);
+  vm.input.script(platform::KeyEvent{'z', 0x2C}, 50);  // typed later: still to come
+  vm.input.script(platform::KeyEvent{'q', 0x10});      // a reply: arrives only when the program blocks
+  flushKeyboard(input);
+  EXPECT_FALSE(input.keyWaiting());
+  EXPECT_EQ(vm.now(), 0U) << "the flush waited";
+  EXPECT_EQ(input.readChar(), 'q');
+  EXPECT_EQ(input.readChar(), 'z');
+  EXPECT_EQ(vm.now(), 50U);
 }
 
 TEST(FlushKeyboard, TakesTheRestOfAHalfReadExtendedKey) {
   VirtualMachine vm;
-  vm.input.pressKeyAt({0, 0x3B}, 0);
-  EXPECT_EQ(vm.input.readChar(), 0);
-  EXPECT_TRUE(vm.input.keyWaiting()) << "the scan code still waits";
-  flushKeyboard(vm.input);
-  EXPECT_FALSE(vm.input.keyWaiting());
-  EXPECT_THROW(vm.input.readChar(), InputExhausted);
+  platform::Input& input = vm.machine().input;
+  vm.input.script(platform::KeyEvent{0, 0x3B}, 0);
+  EXPECT_EQ(input.readChar(), 0);
+  EXPECT_TRUE(input.keyWaiting()) << "the scan code still waits";
+  flushKeyboard(input);
+  EXPECT_FALSE(input.keyWaiting());
+  EXPECT_THROW(input.readChar(), InputExhausted);
+}
+
+TEST(FlushKeyboard, EmptiesWhatWaitsBehindTheBuffer) {
+  // Forty keys typed at once: fifteen fit the buffer, the rest wait behind it, and the flush takes them all.
+  VirtualMachine vm;
+  platform::Input& input = vm.machine().input;
+  for (int i = 0; i < 40; ++i) vm.input.script(platform::KeyEvent{'a', 0x1E}, 0);
+  vm.input.script(platform::KeyEvent{'z', 0x2C}, 10);
+  flushKeyboard(input);
+  EXPECT_FALSE(input.keyWaiting());
+  EXPECT_EQ(vm.now(), 0U);
+  EXPECT_EQ(input.readChar(), 'z');
 }
 
 TEST(FlushKeyboard, ReturnsAtOnceWithNothingWaiting) {
   VirtualMachine vm;
-  flushKeyboard(vm.input);
-  EXPECT_EQ(vm.clock.monotonicMs(), 0U);
+  flushKeyboard(vm.machine().input);
+  EXPECT_EQ(vm.now(), 0U);
   EXPECT_EQ(vm.input.pending(), 0U);
 }
 

@@ -351,7 +351,7 @@ TEST_F(PullDownMenuTest, EachPullDownRemembersItsEntryBetweenRuns) {
   press({kAltO, 'm'});
   ASSERT_EQ(run(kEnter), 403);
   EXPECT_EQ(menu.currentEntry(3), 3);
-  vm.input.mouse({MouseAction::press, MouseButton::left, 20, 4});
+  vm.input.script(MouseEvent{MouseAction::press, MouseButton::left, 20, 4});
   ASSERT_EQ(run(kEnter), 402);
   EXPECT_EQ(menu.currentEntry(3), 2);
 
@@ -492,7 +492,7 @@ TEST(PullDownMenuMouse, ClicksOpenHeadingsChooseEntriesAndLeaveElsewhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MenuSession s;
-    for (const MouseEvent& e : c.events) s.vm.input.mouse(e);
+    for (const MouseEvent& e : c.events) s.vm.input.script(e);
     EXPECT_EQ(s.run(c.initial), c.result);
     EXPECT_EQ(s.menu.currentHeading(), c.heading);
     if (c.result == kStillRunning && c.initial != kNoKey) s.expectOnlyPullDown(kShapes[c.heading - 1]->frame);

@@ -1,0 +1,59 @@
+// What a platform gives the machine core: its clock, a wait that hands back the input that arrived, the screen and
+// the plain console, the speaker's output and the few device readings. The machine's rules live in the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/cell.h"
+#include "platform/devices.h"
+#include "platform/palette.h"
+#include "platform/speaker_output.h"
+
+namespace quindle::platform {
+
+// What arrived during a wait.
+struct Arrived {
+  std::vector<InputEvent> events;  // oldest first, never more than the room the wait was given
+  bool screenVisible = true;       // false while the screen cannot be seen (a terminal too small for 80x25)
+};
+
+// The BIOS tick count at one instant of the machine clock; the core counts on from there.
+struct TickOrigin {
+  std::uint64_t atUs = 0;
+  std::uint32_t ticks = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Microseconds on the machine clock, which never goes back (CLOCK_MONOTONIC on the terminal).
+  virtual std::uint64_t nowUs() = 0;
+  // Waits until untilUs (none: for ever) or until input arrives, whichever comes first, and hands back at most room
+  // events; with room 0 it reads no input at all, so that it stays in the platform's own queue. A deadline already
+  // passed still takes one look at the input without waiting. May return early with nothing (a signal acted on).
+  virtual Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) = 0;
+
+  // Shows the frame through the DAC registers, in full-screen mode.
+  virtual void show(const Frame& frame, const DacRegisters& dac) = 0;
+  // The plain console; using it leaves full-screen mode until the next frame is shown. The DAC gives its colours.
+  virtual void clearConsole(std::uint8_t attribute, const DacRegisters& dac) = 0;
+  virtual void writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters& dac) = 0;
+  virtual void showConsoleCursor() = 0;
+
+  // Where the speaker's changes go, stamped on the machine clock.
+  virtual SpeakerOutput& speaker() = 0;
+
+  // Device readings, as they are now.
+  virtual TimeOfDay timeOfDay() = 0;
+  virtual Date today() = 0;
+  virtual TickOrigin tickOrigin() = 0;
+  virtual std::uint8_t diskMotorStatus() = 0;
+  virtual bool mousePresent() = 0;
+};
+
+}  // namespace quindle::platform

@@ -1,0 +1,131 @@
+#include "platform/machine_core.h"
+
+#include <algorithm>
+
+namespace quindle::platform {
+
+namespace {
+
+constexpr std::uint64_t kUsPerMs = 1000;
+// The BIOS timer: 0x1800B0 ticks a day, about 18.2 a second; the count starts again at midnight.
+constexpr std::uint64_t kTicksPerDay = 0x1800B0;
+constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
+
+}  // namespace
+
+MachineCore::MachineCore(Backend& backend)
+    : backend_(backend),
+      dac_(vgaDefaultDac()),
+      shownFrame_(frame_),
+      shownDac_(dac_),
+      originUs_(backend.nowUs()),
+      machine_{*this, *this, *this, *this, *this, *this} {}
+
+// ---- clock
+
+void MachineCore::waitMs(std::uint16_t ms) {
+  const std::uint64_t now = backend_.nowUs();
+  const std::uint64_t deadline = (chained(now) ? *lastDeadlineUs_ : now) + ms * kUsPerMs;
+  // A wait that lets time pass shows the screen first, also one that only catches up with its chain; a wait of 0
+  // shows nothing.
+  if (ms > 0) present();
+  do {
+    take(deadline);
+  } while (backend_.nowUs() < deadline);
+  lastDeadlineUs_ = deadline;
+}
+
+bool MachineCore::chained(std::uint64_t nowUs) const {
+  return lastDeadlineUs_ && nowUs >= *lastDeadlineUs_ && nowUs - *lastDeadlineUs_ <= kChainUs;
+}
+
+std::uint64_t MachineCore::monotonicMs() { return (backend_.nowUs() - originUs_) / kUsPerMs; }
+
+// ---- input
+
+void MachineCore::take(std::optional<std::uint64_t> untilUs) {
+  const Arrived arrived = backend_.wait(untilUs, keys_.room());
+  keys_.setScreenHidden(!arrived.screenVisible);
+  for (const InputEvent& event : arrived.events) keys_.arrive(event);
+}
+
+bool MachineCore::keyWaiting() {
+  // A key already waiting needs no look at the backend: a burst of keys is read without a system call per key.
+  if (!keys_.keyWaiting()) look();
+  return keys_.keyWaiting();
+}
+
+std::uint8_t MachineCore::readChar() {
+  waitForKey();
+  return keys_.readChar();
+}
+
+void MachineCore::waitForKey() {
+  if (keyWaiting()) return;
+  present();
+  while (!keys_.keyWaiting()) take(std::nullopt);
+}
+
+InputEvent MachineCore::readEvent() {
+  if (!keys_.anyWaiting()) look();
+  if (!keys_.anyWaiting()) {
+    present();
+    while (!keys_.anyWaiting()) take(std::nullopt);
+  }
+  return keys_.readEvent();
+}
+
+// ---- display
+
+void MachineCore::present() {
+  if (frame_ == shownFrame_ && dac_ == shownDac_) return;
+  backend_.show(frame_, dac_);
+  shownFrame_ = frame_;
+  shownDac_ = dac_;
+}
+
+// ---- speaker
+
+std::uint64_t MachineCore::stamp() {
+  const std::uint64_t now = backend_.nowUs();
+  // Right after a chained wait, the change belongs to its deadline, not to the late wake-up: notes keep their length.
+  lastStampUs_ = std::max(lastStampUs_, chained(now) ? *lastDeadlineUs_ : now);
+  return lastStampUs_;
+}
+
+void MachineCore::tone(std::uint16_t hertz) { backend_.speaker().change(hertz, stamp()); }
+
+void MachineCore::off() { backend_.speaker().change(0, stamp()); }
+
+// ---- BIOS data
+
+std::uint32_t MachineCore::tickCount() {
+  const TickOrigin origin = backend_.tickOrigin();
+  const std::uint64_t now = backend_.nowUs();
+  const std::uint64_t elapsedMs = now > origin.atUs ? (now - origin.atUs) / kUsPerMs : 0;
+  return static_cast<std::uint32_t>((origin.ticks + elapsedMs * kTicksPerDay / kMsPerDay) % kTicksPerDay);
+}
+
+// ---- console
+
+void MachineCore::usedConsole() {
+  shownFrame_ = frame_;
+  shownDac_ = dac_;
+}
+
+void MachineCore::clear(std::uint8_t attribute) {
+  backend_.clearConsole(attribute, dac_);
+  usedConsole();
+}
+
+void MachineCore::writeLine(std::string_view text, std::uint8_t attribute) {
+  backend_.writeConsoleLine(text, attribute, dac_);
+  usedConsole();
+}
+
+void MachineCore::showCursor() {
+  backend_.showConsoleCursor();
+  usedConsole();
+}
+
+}  // namespace quindle::platform

@@ -1,0 +1,239 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <limits>
+
+#include "platform/cp437.h"
+#include "platform/terminal/silent_speaker.h"
+#include "platform/terminal/terminal_probe.h"
+
+namespace quindle::platform::terminal {
+
+namespace {
+
+constexpr std::uint64_t kUsPerMs = 1000;
+constexpr std::uint64_t kNsPerUs = 1000;
+constexpr std::uint64_t kUsPerSecond = 1'000'000;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// The BIOS timer: 0x1800B0 ticks a day.
+constexpr std::uint64_t kTicksPerDay = 0x1800B0;
+constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
+
+struct LocalNow {
+  std::tm tm{};
+  int milliseconds = 0;
+};
+
+LocalNow localNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  LocalNow local;
+  localtime_r(&seconds, &local.tm);
+  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+  local.milliseconds =
+      std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count()), 0, 999);
+  return local;
+}
+
+std::uint32_t ticksSinceMidnight(const LocalNow& now) {
+  const std::uint64_t ms =
+      ((static_cast<std::uint64_t>(now.tm.tm_hour) * 60 + static_cast<std::uint64_t>(now.tm.tm_min)) * 60 +
+       static_cast<std::uint64_t>(std::min(now.tm.tm_sec, 59))) *
+          1000 +
+      static_cast<std::uint64_t>(now.milliseconds);
+  return static_cast<std::uint32_t>(ms * kTicksPerDay / kMsPerDay);
+}
+
+}  // namespace
+
+namespace {
+
+// What the terminal can do, asked once the session holds it in raw mode; keys typed meanwhile come back as leftover.
+TerminalAbilities probed(bool probe, TerminalSession& session, int inFd, std::string& leftover) {
+  return probe ? probeTerminal(inFd, session.outFd(), leftover) : TerminalAbilities{};
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int inFd, Options options)
+    : inFd_(inFd),
+      speaker_(options.speaker ? std::move(options.speaker) : std::make_unique<SilentSpeaker>()),
+      session_(std::move(session)),
+      renderer_(options.colourMode, session_->size(),
+                Renderer::Options{probed(options.probe, *session_, inFd, typedDuringProbe_), options.brightSetsBold}),
+      decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}),
+      shownDac_(vgaDefaultDac()) {
+  // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // The user's palette comes back on every way out, signals and suspend included.
+  session_->setGiveBack(renderer_.paletteGiveBack());
+  decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+  if (!typedDuringProbe_.empty()) {
+    decoder_.feed(typedDuringProbe_, nowMs());
+    for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    typedDuringProbe_.clear();
+  }
+  tickOrigin_ = {nowUs(), ticksSinceMidnight(localNow())};
+}
+
+TerminalBackend::~TerminalBackend() {
+  speaker_->change(0, nowUs());
+  session_->restore();
+}
+
+// ---- clock and input
+
+std::uint64_t TerminalBackend::nowUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * kUsPerSecond + static_cast<std::uint64_t>(now.tv_nsec) / kNsPerUs;
+}
+
+Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t room) {
+  const bool reading = room > 0;
+  while (!(reading && !decoded_.empty())) {
+    const std::uint64_t now = nowUs();
+    const bool passed = untilUs && now >= *untilUs;
+    // A deadline already passed still gets one look, without waiting.
+    std::optional<std::uint64_t> wake = passed ? now : untilUs;
+    if (const auto escape = decoder_.deadline(); reading && escape && !passed && *escape < kNever / kUsPerMs) {
+      wake = std::min(wake.value_or(kNever), *escape * kUsPerMs);
+    }
+    if (!pollOnce(wake, reading) || passed || (untilUs && nowUs() >= *untilUs && decoded_.empty())) break;
+  }
+  Arrived arrived;
+  while (reading && arrived.events.size() < room && !decoded_.empty()) {
+    arrived.events.push_back(decoded_.front());
+    decoded_.pop_front();
+  }
+  // The plain console is seen at any size; the full screen only where it fits (else the notice stands there).
+  arrived.screenVisible = renderer_.fits() || !session_->fullScreen();
+  return arrived;
+}
+
+bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading) {
+  timespec timeout{0, 0};
+  if (wakeUs) {
+    const std::uint64_t now = nowUs();
+    const std::uint64_t left = *wakeUs > now ? *wakeUs - now : 0;
+    timeout = {static_cast<std::time_t>(left / kUsPerSecond), static_cast<long>(left % kUsPerSecond * kNsPerUs)};
+  }
+  pollfd fds[2] = {{session_->signalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
+  const nfds_t count = reading ? 2 : 1;
+  // Without a signal pipe (a negative descriptor, which ppoll skips) a signal still interrupts the wait.
+  const int ready = ppoll(fds, count, wakeUs ? &timeout : nullptr, nullptr);
+  if (ready < 0 || (fds[0].revents & POLLIN)) return !actOnSignals();
+  if (ready == 0) {
+    // Nothing more to read: only now may a lone Esc (or a sequence cut short) be resolved by its timeout.
+    if (reading) {
+      decoder_.tick(nowMs());
+      for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    }
+    return true;
+  }
+  if (fds[1].revents & POLLIN) {
+    readInput();
+  } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    // The terminal has gone away: end as a hang-up does.
+    speaker_->change(0, nowUs());
+    session_->terminate(SIGHUP);
+  }
+  return true;
+}
+
+void TerminalBackend::readInput() {
+  char buffer[kReadChunk];
+  const ssize_t n = read(inFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
+    for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  speaker_->change(0, nowUs());
+  session_->terminate(SIGHUP);
+}
+
+bool TerminalBackend::actOnSignals() {
+  const SignalRequests requests = session_->takeSignals();
+  if (requests.terminate) {
+    speaker_->change(0, nowUs());
+    session_->terminate(requests.terminate);
+  }
+  if (requests.suspend) {
+    speaker_->change(0, nowUs());
+    session_->suspend();
+  } else if (requests.resumed) {
+    session_->resume();
+  }
+  const bool repaint = requests.resized || requests.suspend || requests.resumed;
+  if (repaint) {
+    renderer_.resize(session_->size());
+    decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+    if (session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+  }
+  return repaint;
+}
+
+// ---- screen and console
+
+void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
+  if (!session_->fullScreen()) {
+    session_->enterFullScreen();
+    renderer_.invalidate();
+  }
+  const std::string bytes = renderer_.render(frame, dac);
+  if (!bytes.empty()) session_->write(bytes);
+  shownFrame_ = frame;
+  shownDac_ = dac;
+}
+
+void TerminalBackend::leaveForConsole() {
+  if (session_->fullScreen()) session_->leaveFullScreen();
+}
+
+std::string TerminalBackend::consoleColours(std::uint8_t attribute, const DacRegisters& dac) const {
+  std::string sgr = "\x1b[0;";
+  appendSgrColour(sgr, renderer_.mode(), terminalColour(renderer_.mode(), colourRgb(dac, attribute & 0x0F)), false);
+  sgr += ';';
+  appendSgrColour(sgr, renderer_.mode(), terminalColour(renderer_.mode(), colourRgb(dac, attribute >> 4)), true);
+  return sgr + 'm';
+}
+
+void TerminalBackend::clearConsole(std::uint8_t attribute, const DacRegisters& dac) {
+  leaveForConsole();
+  session_->write(consoleColours(attribute, dac) + "\x1b[2J\x1b[H");
+}
+
+void TerminalBackend::writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters& dac) {
+  leaveForConsole();
+  // Output processing is off in raw mode: the line ends with CR LF of its own.
+  session_->write(consoleColours(attribute, dac) + cp437ToUtf8(text) + "\r\n");
+}
+
+void TerminalBackend::showConsoleCursor() {
+  leaveForConsole();
+  session_->write("\x1b[?25h");
+}
+
+// ---- readings
+
+TimeOfDay TerminalBackend::timeOfDay() {
+  const LocalNow now = localNow();
+  return {now.tm.tm_hour, now.tm.tm_min, std::min(now.tm.tm_sec, 59), now.milliseconds / 10};
+}
+
+Date TerminalBackend::today() {
+  const LocalNow now = localNow();
+  return {now.tm.tm_year + 1900, now.tm.tm_mon + 1, now.tm.tm_mday};
+}
+
+}  // namespace quindle::platform::terminal

@@ -1,0 +1,196 @@
+// The speaker's options in whole runs of the built program: --speaker-wav records what the speaker plays, and
+// --help and --version report output they could not write, as GNU programs do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/square_wave.h"
+#include "profile/profile_record.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/e2e/terminal_keys.h"
+#include "tests/platform/audio/tone_analysis.h"
+
+namespace quindle::e2e {
+namespace {
+
+using platform::audio::SquareWave;
+
+constexpr milliseconds kWait{15000};
+constexpr int kFramesPerMs = platform::audio::kSampleRate / 1000;
+// The help beep of the menu's F1.
+constexpr double kBeepHertz = 2000;
+constexpr int kBeepMs = 100;
+
+std::string binary() {
+  const char* other = std::getenv("QUINDLE_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
+}
+
+bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == "Show version and copyright information"; }
+bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
+bool closingMessageShown(const PtyHarness& h) { return h.text(31, 3, 18) == " Save the Vexlins "; }
+
+class SpeakerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-speaker-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    // A profile with the music stored off: the title waits silently, so the beep is all the speaker plays.
+    profile::ProfileRecord record = profile::defaultProfile();
+    record.musicAtStart = false;
+    const profile::ProfileBytes bytes = profile::encodeProfile(record);
+    std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  LaunchOptions program(std::vector<std::string> arguments) const {
+    LaunchOptions options;
+    options.argv = {binary()};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
+    options.workingDirectory = directory_.string();
+    return options;
+  }
+
+  // Through the silent title to the menu, then the help beep.
+  static ::testing::AssertionResult beepInTheMenu(PtyHarness& h) {
+    auto shown = h.waitFor(titleShown, kWait, "the title window");
+    if (!shown) return shown;
+    h.send(" ");
+    shown = h.waitFor(menuShown, kWait, "the menu");
+    if (!shown) return shown;
+    h.settle();
+    h.send(keys::functionKey(1));
+    h.pump(milliseconds{kBeepMs * 3});
+    h.settle();
+    return shown;
+  }
+
+  // The beep is in the file: 2,000 Hz for its 100 ms (and the time the program's wait took beyond them).
+  static void expectBeep(const platform::audio::WavFile& wav) {
+    const std::vector<double> flat = platform::audio::beforeDcBlocker(wav.samples, SquareWave::kDcCutoffHertz);
+    double level = 0.0;
+    for (const double x : flat) level = std::max(level, std::abs(x));
+    const auto onset = platform::audio::firstReaching(flat, level / 2);
+    const auto release = platform::audio::lastReaching(flat, level / 2);
+    ASSERT_TRUE(onset && release) << wav.samples.size() << " frames, all silent";
+    const int lengthMs = static_cast<int>(*release - *onset) / kFramesPerMs;
+    EXPECT_GE(lengthMs, kBeepMs - 1);
+    EXPECT_LE(lengthMs, kBeepMs + 50);
+    const auto hertz = platform::audio::measuredHertz(
+        std::span(wav.samples).subspan(*onset + SquareWave::kRampFrames, *release - *onset - SquareWave::kRampFrames));
+    ASSERT_TRUE(hertz.has_value());
+    EXPECT_NEAR(*hertz, kBeepHertz, kBeepHertz * 0.005);
+  }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(SpeakerRun, RecordsWhatTheSpeakerPlays) {
+  const auto path = directory_ / "speaker.wav";
+  PtyHarness h(program({"--no-sound", "--speaker-wav", path.string()}));
+  ASSERT_TRUE(beepInTheMenu(h));
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(closingMessageShown, kWait, "the closing message"));
+  h.send(keys::kEnter);
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_TRUE(status->exited && status->code == 0) << *status;
+  const platform::audio::WavFile wav = platform::audio::readWav(path);
+  EXPECT_EQ(wav.problem, "");
+  EXPECT_EQ(wav.dataSize, wav.fileSize - 44);
+  expectBeep(wav);
+}
+
+// Killed, the program leaves a recording whose header tells the truth about what was written.
+TEST_F(SpeakerRun, LeavesAPlayableRecordingWhenKilled) {
+  const auto path = directory_ / "speaker.wav";
+  PtyHarness h(program({"--no-sound", "--speaker-wav=" + path.string()}));
+  ASSERT_TRUE(beepInTheMenu(h));
+  h.kill(SIGTERM);
+  ASSERT_TRUE(h.waitExit(kWait).has_value());
+  const platform::audio::WavFile wav = platform::audio::readWav(path);
+  EXPECT_EQ(wav.problem, "");
+  EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
+  EXPECT_EQ(wav.dataSize, wav.fileSize - 44);
+  EXPECT_GE(wav.samples.size(), static_cast<std::size_t>(kBeepMs * kFramesPerMs));
+}
+
+// Exit status and standard error of the program run with its standard output on a file, or closed.
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+Outcome runWithStdout(const std::vector<std::string>& arguments, const char* stdoutPath) {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (stdoutPath != nullptr) {
+      const int fd = open(stdoutPath, O_WRONLY);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    } else {
+      close(STDOUT_FILENO);
+    }
+    dup2(errPipe[1], STDERR_FILENO);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    std::vector<std::string> words{binary()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  Outcome outcome;
+  std::array<char, 512> buffer;
+  for (ssize_t n; (n = read(errPipe[0], buffer.data(), buffer.size())) > 0;) outcome.err.append(buffer.data(), n);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(StandardOutput, AWriteErrorIsReported) {
+  struct Case {
+    const char* option;
+    const char* stdoutPath;  // nullptr: closed
+    int status;
+    const char* err;
+  } cases[] = {
+      {"--version", "/dev/full", 1, "quindle: write error: No space left on device\n"},
+      {"--help", "/dev/full", 1, "quindle: write error: No space left on device\n"},
+      {"--version", nullptr, 1, "quindle: write error: Bad file descriptor\n"},
+      {"--help", nullptr, 1, "quindle: write error: Bad file descriptor\n"},
+      {"--help", "/dev/null", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " to " + (c.stdoutPath ? c.stdoutPath : "a closed standard output"));
+    const Outcome outcome = runWithStdout({c.option}, c.stdoutPath);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace quindle::e2e

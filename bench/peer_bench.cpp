@@ -46,6 +46,7 @@ struct Settings {
   int idleSeconds = 10;  // processor time is summed over this long
   int burstKeys = 2000;  // keys written at once
   bool quick = false;    // fewer samples, for trying the bench out
+  std::string only;      // one part alone: output, keys, start or idle
 };
 
 constexpr milliseconds kQuiet{30};         // an update is complete once nothing has come for this long
@@ -221,15 +222,30 @@ Playback play(std::vector<std::string> command, const std::filesystem::path& fra
   return result;
 }
 
+// What our renderer is told the terminal can do, as the start-up probe would have found it.
+struct Abilities {
+  const char* name;  // "plain", "rep", "palette+rep"
+  bool repeat;
+  bool palette;
+};
+constexpr Abilities kPlain{"plain", false, false};
+constexpr Abilities kRepeat{"rep", true, false};
+constexpr Abilities kPaletteRepeat{"palette+rep", true, true};
+
 // Our player: this program again, drawing each frame with the program's renderer.
+// Arguments: --play-ours ABILITIES FRAMES COLOURS CONTROL ACK.
 int playOurs(int argc, char** argv) {
   bench::PlayerArguments arguments;
-  if (!bench::parsePlayerArguments(argc, argv, 2, arguments)) return 2;
+  if (argc < 3 || !bench::parsePlayerArguments(argc, argv, 3, arguments)) return 2;
+  const std::string_view abilities = argv[2];
   const std::vector<bench::RecordedFrame> frames = bench::readFrames(std::string(arguments.framesFile));
   const ColourMode mode = arguments.colours == "16"    ? ColourMode::ansi16
                           : arguments.colours == "256" ? ColourMode::palette256
                                                        : ColourMode::truecolor;
-  platform::terminal::Renderer renderer(mode);
+  platform::terminal::Renderer::Options options;
+  options.abilities.repeat = abilities.find("rep") != std::string_view::npos;
+  options.abilities.palette = abilities.find("palette") != std::string_view::npos;
+  platform::terminal::Renderer renderer(mode, {}, options);
   return bench::serveFrames(frames, arguments, [&](const bench::RecordedFrame& f) {
     const std::string bytes = renderer.render(f.frame, f.dac);
     std::string_view rest = bytes;
@@ -247,25 +263,42 @@ void measureOutput(const bench::Recording& recording, const std::filesystem::pat
   for (const std::string& m : recording.missed) note("not in this build's run: \"" + m + "\"");
   const double glyphs = static_cast<double>(bench::glyphBytes(recording.frames.front().frame));
   for (const ColourMode mode : {ColourMode::palette256, ColourMode::ansi16, ColourMode::truecolor}) {
-    const Playback ours = play({self, "--play-ours"}, frames, mode, recording.frames.size());
     const Playback peer = play({NCURSES_PLAYER}, frames, mode, recording.frames.size());
-    if (!ours.complete || !peer.complete) {
-      note("a player did not finish in " + colourName(mode) + " colours");
+    if (!peer.complete) {
+      note("the ncurses player did not finish in " + colourName(mode) + " colours");
       continue;
     }
-    const double oursFirst = static_cast<double>(ours.frameBytes.front());
     const double peerFirst = static_cast<double>(peer.frameBytes.front());
-    const double oursTotal = static_cast<double>(ours.total());
     const double peerTotal = static_cast<double>(peer.total());
-    gRows.push_back({"first frame, " + colourName(mode) + " colours (" + format("%.0f", glyphs) + " B of glyphs)",
-                     bytesText(oursFirst) + format(" (%.3fx)", oursFirst / glyphs),
-                     bytesText(peerFirst) + format(" (%.3fx)", peerFirst / glyphs), "", ratioText(oursFirst, peerFirst),
-                     ""});
-    const bool met = oursTotal <= 0.95 * peerTotal;
-    gRows.push_back({"whole run, " + colourName(mode) + " colours", bytesText(oursTotal), bytesText(peerTotal), "",
-                     ratioText(oursTotal, peerTotal),
-                     mode == ColourMode::truecolor ? "reported" : "<= 0.95" + verdict(met)});
+    for (const Abilities& abilities : {kPlain, kRepeat, kPaletteRepeat}) {
+      // Truecolor draws every colour as itself: there is no palette to program.
+      if (abilities.palette && mode == ColourMode::truecolor) continue;
+      const Playback ours = play({self, "--play-ours", abilities.name}, frames, mode, recording.frames.size());
+      if (!ours.complete) {
+        note(std::string("our player did not finish: ") + abilities.name + ", " + colourName(mode) + " colours");
+        continue;
+      }
+      const double oursFirst = static_cast<double>(ours.frameBytes.front());
+      const double oursTotal = static_cast<double>(ours.total());
+      const std::string what = colourName(mode) + " colours, " + abilities.name;
+      const bool repeat = abilities.repeat;
+      std::string firstTarget;
+      std::string totalTarget;
+      if (repeat) {
+        firstTarget = "<= 0.5" + verdict(oursFirst <= 0.5 * peerFirst);
+        totalTarget = "<= 0.6" + verdict(oursTotal <= 0.6 * peerTotal);
+      } else if (mode != ColourMode::truecolor) {
+        totalTarget = "<= 0.95" + verdict(oursTotal <= 0.95 * peerTotal);
+      }
+      gRows.push_back({"first frame, " + what, bytesText(oursFirst) + format(" (%.3fx glyphs)", oursFirst / glyphs),
+                       bytesText(peerFirst) + format(" (%.3fx)", peerFirst / glyphs), "",
+                       ratioText(oursFirst, peerFirst), firstTarget});
+      gRows.push_back({"whole run (" + std::to_string(recording.frames.size()) + " frames), " + what,
+                       bytesText(oursTotal), bytesText(peerTotal), "", ratioText(oursTotal, peerTotal), totalTarget});
+    }
   }
+  gRows.push_back(
+      {"glyph bytes of the first frame (UTF-8, blanks left out)", format("%.0f B", glyphs), "", "", "", ""});
 }
 
 // ---- the program live ----
@@ -340,6 +373,7 @@ Latency summarise(const std::vector<double>& values, int lost) {
 
 struct Live {
   Latency menuMove;
+  double menuMoveCpuUs = NAN;  // processor time per menu move
   Latency dialogOpen;
   Latency typing;
   double burstBytesPerKey = NAN;
@@ -360,9 +394,11 @@ Live measureOurs(const Settings& settings) {
   p.settle(milliseconds{200}, kLongWait);
 
   int lost = 0;
+  const std::uint64_t cpuBefore = p.cpuNanoseconds();
   live.menuMove = summarise(latencies(
                                 p, settings.samples, [](int i) { return i % 2 == 0 ? kDown : kUp; }, lost),
                             lost);
+  live.menuMoveCpuUs = static_cast<double>(p.cpuNanoseconds() - cpuBefore) / 1e3 / settings.samples;
 
   // Basic Options opens the options dialog; Esc closes it again (not timed).
   std::vector<double> opens;
@@ -448,9 +484,11 @@ Live measureDialog(const Settings& settings, const std::string& dialog) {
         {dialog, "--menu", "Choose", "12", "40", "4", "1", "One", "2", "Two", "3", "Three", "4", "Four"}, env, {}, {}});
     p.settle(kStartQuiet, kLongWait);
     int lost = 0;
+    const std::uint64_t cpuBefore = p.cpuNanoseconds();
     live.menuMove = summarise(latencies(
                                   p, settings.samples, [](int i) { return i % 2 == 0 ? kDown : kUp; }, lost),
                               lost);
+    live.menuMoveCpuUs = static_cast<double>(p.cpuNanoseconds() - cpuBefore) / 1e3 / settings.samples;
     std::string burst;
     for (int i = 0; i < settings.burstKeys / 2; ++i) burst += kDown + kUp;
     const std::uint64_t before = p.bytesRead();
@@ -504,6 +542,8 @@ void measureResponsiveness(const Settings& settings, const std::string& dialog) 
            std::to_string(d.lost));
   };
   add("menu move (dialog --menu)", ours.menuMove, peer.menuMove);
+  gRows.push_back({"menu move, processor time per key", format("%.1f us", ours.menuMoveCpuUs), "",
+                   format("%.1f us", peer.menuMoveCpuUs), ratioText(ours.menuMoveCpuUs, peer.menuMoveCpuUs), ""});
   add("dialog open (dialog: the next --inputbox)", ours.dialogOpen, peer.dialogOpen);
   add("typing in a field (dialog --inputbox)", ours.typing, peer.typing);
   gRows.push_back(
@@ -671,9 +711,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--quick") {
-      settings = Settings{20, 5, 2, 2000, true};
+      const std::string only = settings.only;
+      settings = Settings{20, 5, 2, 2000, true, only};
+    } else if (arg.rfind("--only=", 0) == 0) {
+      settings.only = arg.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--only=output|keys|start|idle]\n", argv[0]);
       return 2;
     }
   }
@@ -691,10 +734,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no frames recorded\n");
     return 1;
   }
-  measureOutput(recording, frames, argv[0]);
-  measureResponsiveness(settings, dialog);
-  measureStartUp(settings, dialog, frames);
-  measureIdle(settings, dialog, frames);
+  const auto part = [&](std::string_view name) { return settings.only.empty() || settings.only == name; };
+  if (part("output")) measureOutput(recording, frames, argv[0]);
+  if (part("keys")) measureResponsiveness(settings, dialog);
+  if (part("start")) measureStartUp(settings, dialog, frames);
+  if (part("idle")) measureIdle(settings, dialog, frames);
   std::filesystem::remove(frames);
   printTable(settings);
   return 0;

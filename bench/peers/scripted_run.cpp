@@ -31,21 +31,19 @@ struct Step {
   std::vector<ui::KeyCode> keys;
 };
 
-[[maybe_unused]] std::vector<ui::KeyCode> typed(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<ui::KeyCode> typed(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::vector<Step> script() {
   using namespace keys;
   std::vector<Step> steps;
-  // The title window, its tune playing, goes at a key typed a few seconds in (see recordScriptedRun).
+  // The title window, its tune playing, goes at a key typed during the tune (see recordScriptedRun).
   steps.push_back({"Greyhollow's Lottery Number Generator", {}});
   steps.push_back({" About... ", {kRight, kDown, kDown, kRight, kDown, kDown, kUp, kUp, kLeft, kLeft, kRight, kRight}});
-#if __has_include("profile/options_dialog.h")
-  // Options, Basic Options: a new high number, a look at the methods, accepted.
+  // Options, Basic Options: a new high number, a look at the methods and at the time, accepted.
   steps.push_back({" Set Options ", {kEnter}});
   {
     Step s{"Random Generator Method", typed("12")};
-    for (ui::KeyCode k : {kTab, kDown, kDown, kDown, kAltT}) s.keys.push_back(k);
-    s.keys.push_back(kF10);
+    for (ui::KeyCode k : {kTab, kDown, kDown, kDown, kAltT, kEnter, kF10}) s.keys.push_back(k);
     steps.push_back(s);
   }
   // Edit profile: a name, a birth date and a telephone number, accepted and saved.
@@ -60,10 +58,6 @@ std::vector<Step> script() {
     steps.push_back(s);
   }
   steps.push_back({" Burning Question ", {kEnter}});
-#else
-  steps.push_back({" Set Options ", {}});  // no dialogs in this build
-  steps.push_back({" User Profile ", {}});
-#endif
   // Go, now that a profile exists: the results window.
   steps.push_back({" Your Lottery Numbers ", {kLeft, kEnter, kEnter}});
   // Exit, the closing message, the farewell.
@@ -77,8 +71,8 @@ std::vector<Step> script() {
 Recording recordScriptedRun() {
   ProgramRun run;
   const std::vector<Step> steps = script();
-  // The tune polls the keyboard without blocking, so its key is typed at a moment, not in reply to a screen.
-  run.vm.input.pressKeyAt(ui::keyEventOf(ui::kSpace), kTitleKeyAtMs);
+  // The tune looks for keys without blocking, so its key is typed at a moment, not in reply to a screen.
+  run.pressAt(ui::kSpace, kTitleKeyAtMs);
   for (const Step& step : steps) run.press(step.keys);
   run.run();
 

@@ -1,6 +1,6 @@
 // Whole runs of the built program under rough treatment: every signal whose default ends a process, on each
 // screen and in the middle of a write the terminal does not take; suspend and resume beyond the menu; the terminal
-// going away; a storm of resizes.
+// going away; a storm of resizes; a megabyte pasted into each screen.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -47,11 +48,21 @@ bool titleShown(const PtyHarness& h) { return h.text(kTitleColumn, kTitleRow, 37
 bool menuShown(const PtyHarness& h) {
   return h.text(18, 25, 38) == kAboutDescription && h.text(2, 3, 10) == " About... ";
 }
-bool aboutShown(const PtyHarness& h) {
-  for (int row = 1; row <= 25; ++row)
-    if (h.rowText(row).find(" About Quindle ") != std::string::npos) return true;
+bool shows(const PtyHarness& h, std::string_view text) {
+  for (int row = 1; row <= h.rows(); ++row)
+    if (h.rowText(row).find(text) != std::string::npos) return true;
   return false;
 }
+bool aboutShown(const PtyHarness& h) { return shows(h, " About Quindle "); }
+bool optionsShown(const PtyHarness& h) { return shows(h, " Set Options "); }
+bool profileShown(const PtyHarness& h) { return shows(h, " User Profile "); }
+bool resultsShown(const PtyHarness& h) { return shows(h, " Your Lottery Numbers "); }
+bool exitPromptShown(const PtyHarness& h) { return shows(h, " Exit Quindle "); }
+
+constexpr std::string_view kFrameStart = "\x1b[?2026h";
+constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
+constexpr std::string_view kPaletteSet = "\x1b]4;";
+constexpr std::string_view kPaletteReset = "\x1b]104";
 
 // The whole screen, a row a line: each cell's characters and colours (a blank's foreground does not show, so a
 // renderer may leave it as it likes).
@@ -83,6 +94,21 @@ std::vector<std::string> screenImage(const PtyHarness& h) {
   return ::testing::AssertionFailure() << count << " rows differ (first:" << differ.str() << ")\n" << h.dump();
 }
 
+// Resident memory now and at its highest, in kB, from the kernel's own account.
+struct Memory {
+  long residentKb = 0;
+  long peakKb = 0;
+};
+Memory memoryOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  Memory m;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) m.residentKb = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) m.peakKb = std::stol(line.substr(6));
+  }
+  return m;
+}
+
 // User and system time in clock ticks.
 long cpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -97,16 +123,31 @@ long cpuTicks(pid_t pid) {
   return ticks;
 }
 
-// The system call the process is blocked in (its number, from /proc), or -1 while it runs.
-long blockedSyscall(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string first;
-  if (!(in >> first) || first == "running") return -1;
-  return std::stol(first);
+// The program sits in a system call other than its wait for input (ppoll) for a while: a write, or a wait for
+// room to write.
+bool heldUpOnOutput(pid_t pid) {
+  constexpr int kLooks = 10;
+  for (int look = 0; look < kLooks; ++look) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running" || std::stol(first) == SYS_ppoll) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
+// Where the program last set a palette colour (OSC 4;n;spec, not the start-up query OSC 4;n;?), if it did.
+std::size_t lastPaletteSet(const std::string& out) {
+  std::size_t last = std::string::npos;
+  for (std::size_t at = out.find(kPaletteSet); at != std::string::npos; at = out.find(kPaletteSet, at + 1)) {
+    const std::size_t spec = out.find(';', at + kPaletteSet.size());
+    if (spec != std::string::npos && spec + 1 < out.size() && out[spec + 1] != '?') last = at;
+  }
+  return last;
 }
 
 class Reliability : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "quindle-reliability-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -130,7 +171,7 @@ class Reliability : public ::testing::Test {
 
   LaunchOptions program(int columns = 80, int rows = 25) const {
     LaunchOptions options;
-    options.argv = {binary()};
+    options.argv = {binary(), "--no-sound"};
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.columns = columns;
     options.rows = rows;
@@ -161,14 +202,56 @@ class Reliability : public ::testing::Test {
     h.settle();
     return shown;
   }
+  // From the menu, a command that opens a window: Alt-O or Alt-Q, then the entry's letter.
+  static ::testing::AssertionResult toCommand(PtyHarness& h, const std::string& heading, const std::string& letter,
+                                              const std::function<bool(const PtyHarness&)>& shown,
+                                              std::string_view what) {
+    auto result = toMenu(h);
+    if (!result) return result;
+    h.send(keys::alt(heading[0]));
+    h.settle();
+    h.send(letter);
+    result = h.waitFor(shown, kWait, what);
+    h.settle();
+    return result;
+  }
+  static ::testing::AssertionResult toOptions(PtyHarness& h) {
+    return toCommand(h, "o", "b", optionsShown, "the options dialog");
+  }
+  static ::testing::AssertionResult toProfile(PtyHarness& h) {
+    return toCommand(h, "o", "d", profileShown, "the profile dialog");
+  }
+  static ::testing::AssertionResult toExitPrompt(PtyHarness& h) {
+    auto shown = toMenu(h);
+    if (!shown) return shown;
+    h.send(keys::kAltX);
+    shown = h.waitFor(exitPromptShown, kWait, "the exit prompt");
+    h.settle();
+    return shown;
+  }
+  // Go with a profile present (the stored one): the results window.
+  static ::testing::AssertionResult toResults(PtyHarness& h) {
+    return toCommand(h, "q", "g", resultsShown, "the results window");
+  }
   // Leaves from the menu: Exit, its prompt, the closing message; the exit code.
   static std::optional<ExitStatus> leaveFromMenu(PtyHarness& h) {
     h.send(keys::kAltX);
+    if (!h.waitFor(exitPromptShown, kWait, "the exit prompt")) return std::nullopt;
     h.settle();
     h.send(keys::kEnter);
-    h.settle();
-    h.send(keys::kEnter);
+    for (int i = 0; i < 3 && h.running(); ++i) {
+      h.settle();
+      if (h.running()) h.send(keys::kEnter);
+    }
     return h.waitExit(kWait);
+  }
+  // From whatever window is open: Esc closes boxes, dialogs and pull-downs, then the way out.
+  static std::optional<ExitStatus> leaveFromAnywhere(PtyHarness& h) {
+    for (int i = 0; i < 4 && h.running(); ++i) {
+      h.send(keys::kEsc);
+      h.settle();
+    }
+    return leaveFromMenu(h);
   }
 
   static void expectTerminalGivenBack(PtyHarness& h) {
@@ -177,6 +260,16 @@ class Reliability : public ::testing::Test {
         << "private modes left changed: " << describeModes(h.modes().modesChanged());
     EXPECT_FALSE(h.alternateScreen());
     EXPECT_TRUE(h.cursorVisible());
+    const std::string& out = h.output();
+    const std::size_t shape = out.rfind(kTerminalsCursorShape);
+    EXPECT_TRUE(shape != std::string::npos &&
+                (out.rfind(kFrameStart) == std::string::npos || shape > out.rfind(kFrameStart)))
+        << "the terminal's cursor shape is not given back after the last frame";
+    const std::size_t palette = lastPaletteSet(out);
+    if (palette != std::string::npos) {
+      const std::size_t reset = out.rfind(kPaletteReset);
+      EXPECT_TRUE(reset != std::string::npos && reset > palette) << "the terminal's palette is not given back";
+    }
   }
 
   std::filesystem::path directory_;
@@ -192,13 +285,18 @@ struct SignalCase {
 // Every signal whose default action ends the process and that a process can catch.
 const std::vector<SignalCase>& endingSignals() {
   static const std::vector<SignalCase> all{
-      {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGILL", SIGILL},   {"SIGABRT", SIGABRT},
-      {"SIGBUS", SIGBUS}, {"SIGFPE", SIGFPE}, {"SIGSEGV", SIGSEGV}, {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+      {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+      {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGIO", SIGIO},
+      {"SIGPWR", SIGPWR},   {"SIGSYS", SIGSYS},       {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
   };
   return all;
 }
 
-enum class Moment { title, menu, box, blockedWrite };
+// The menu's own run with every signal is in signals_e2e_test.cpp; these are the other screens.
+enum class Moment { title, box, dialog, blockedWrite };
 struct SignalScenario {
   Moment moment;
   SignalCase signal;
@@ -208,19 +306,23 @@ void PrintTo(const SignalScenario& s, std::ostream* out) { *out << s.signal.name
 std::string momentName(Moment m) {
   switch (m) {
     case Moment::title: return "Title";
-    case Moment::menu: return "Menu";
     case Moment::box: return "Box";
+    case Moment::dialog: return "Dialog";
     case Moment::blockedWrite: return "BlockedWrite";
   }
   return "?";
 }
 
-class SignalOnEveryScreen : public Reliability, public ::testing::WithParamInterface<SignalScenario> {};
+class SignalOnEveryScreen : public Reliability, public ::testing::WithParamInterface<SignalScenario> {
+ protected:
+  void endBySignal();
+};
+// The same, for the scenarios run under the long label.
+class SignalOnEveryScreenLong : public SignalOnEveryScreen {};
 
-// Output the terminal does not read piles up until the program's write blocks: each resize repaints the whole
-// screen. The size is set through the program's own end of the terminal, so that the harness reads nothing.
+// Output the terminal does not read piles up until the program's write has to wait: each resize repaints the
+// whole screen. The size is set through the program's own end of the terminal, so that the harness reads nothing.
 ::testing::AssertionResult blockInWrite(PtyHarness& h) {
-  constexpr long kWriteSyscall = 1;  // x86-64
   constexpr int kMaxRepaints = 400;
   const std::string terminal = "/proc/" + std::to_string(h.pid()) + "/fd/1";
   const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -232,8 +334,7 @@ class SignalOnEveryScreen : public Reliability, public ::testing::WithParamInter
     size.ws_row = 25;
     ioctl(fd, TIOCSWINSZ, &size);
     usleep(2000);
-    // Still blocked a moment later: not just passing through.
-    blocked = blockedSyscall(h.pid()) == kWriteSyscall && (usleep(20000), blockedSyscall(h.pid()) == kWriteSyscall);
+    blocked = heldUpOnOutput(h.pid());
   }
   // Back to the size the harness's emulator has.
   winsize size{};
@@ -241,17 +342,17 @@ class SignalOnEveryScreen : public Reliability, public ::testing::WithParamInter
   size.ws_row = 25;
   ioctl(fd, TIOCSWINSZ, &size);
   close(fd);
-  if (!blocked) return ::testing::AssertionFailure() << "the program's writes never blocked";
+  if (!blocked) return ::testing::AssertionFailure() << "the program's writes never had to wait";
   return ::testing::AssertionSuccess();
 }
 
-TEST_P(SignalOnEveryScreen, GivesTheTerminalBackAndEndsWithTheSignal) {
+void SignalOnEveryScreen::endBySignal() {
   const SignalScenario& scenario = GetParam();
   PtyHarness h(program());
   switch (scenario.moment) {
     case Moment::title: ASSERT_TRUE(toTitle(h)); break;
-    case Moment::menu: ASSERT_TRUE(toMenu(h)); break;
     case Moment::box: ASSERT_TRUE(toAbout(h)); break;
+    case Moment::dialog: ASSERT_TRUE(toOptions(h)); break;
     case Moment::blockedWrite:
       ASSERT_TRUE(toMenu(h));
       ASSERT_TRUE(blockInWrite(h));
@@ -260,12 +361,14 @@ TEST_P(SignalOnEveryScreen, GivesTheTerminalBackAndEndsWithTheSignal) {
   h.kill(scenario.signal.number);
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value()) << "still running after " << scenario.signal.name << "\n" << h.dump();
-  // The shell's $? is 128 + the signal either way: ended by the signal itself, or by an exit with that code.
-  const bool bySignal = !status->exited && status->signal == scenario.signal.number;
-  const bool byCode = status->exited && status->code == 128 + scenario.signal.number;
-  EXPECT_TRUE(bySignal || byCode) << *status;
+  // Ended by the signal itself, so that the shell's $? is 128 + the signal.
+  EXPECT_FALSE(status->exited) << *status;
+  EXPECT_EQ(status->signal, scenario.signal.number) << *status;
   expectTerminalGivenBack(h);
 }
+
+TEST_P(SignalOnEveryScreen, GivesTheTerminalBackAndEndsWithTheSignal) { endBySignal(); }
+TEST_P(SignalOnEveryScreenLong, GivesTheTerminalBackAndEndsWithTheSignal) { endBySignal(); }
 
 std::string scenarioName(const ::testing::TestParamInfo<SignalScenario>& info) {
   return momentName(info.param.moment) + "_" + std::string(info.param.signal.name);
@@ -275,11 +378,11 @@ std::string scenarioName(const ::testing::TestParamInfo<SignalScenario>& info) {
 const std::vector<SignalScenario>& quickScenarios() {
   static const std::vector<SignalScenario> some{
       {Moment::title, {"SIGTERM", SIGTERM}},
-      {Moment::menu, {"SIGINT", SIGINT}},
+      {Moment::dialog, {"SIGINT", SIGINT}},
       {Moment::box, {"SIGHUP", SIGHUP}},
-      {Moment::blockedWrite, {"SIGTERM", SIGTERM}},
+      {Moment::blockedWrite, {"SIGUSR1", SIGUSR1}},
       {Moment::blockedWrite, {"SIGSEGV", SIGSEGV}},
-      {Moment::title, {"SIGQUIT", SIGQUIT}},
+      {Moment::dialog, {"SIGPIPE", SIGPIPE}},
   };
   return some;
 }
@@ -287,7 +390,7 @@ const std::vector<SignalScenario>& quickScenarios() {
 // All the others, under the long label.
 std::vector<SignalScenario> remainingScenarios() {
   std::vector<SignalScenario> all;
-  for (Moment m : {Moment::title, Moment::menu, Moment::box, Moment::blockedWrite}) {
+  for (Moment m : {Moment::title, Moment::box, Moment::dialog, Moment::blockedWrite}) {
     for (const SignalCase& s : endingSignals()) {
       const bool quick = std::any_of(quickScenarios().begin(), quickScenarios().end(), [&](const SignalScenario& q) {
         return q.moment == m && q.signal.number == s.number;
@@ -299,7 +402,7 @@ std::vector<SignalScenario> remainingScenarios() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SignalOnEveryScreen, ::testing::ValuesIn(quickScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(LongScreens, SignalOnEveryScreen, ::testing::ValuesIn(remainingScenarios()), scenarioName);
+INSTANTIATE_TEST_SUITE_P(Screens, SignalOnEveryScreenLong, ::testing::ValuesIn(remainingScenarios()), scenarioName);
 
 // ---- suspend and resume beyond the menu ----
 
@@ -310,10 +413,10 @@ TEST_P(SuspendOnScreen, CtrlZThenFgRepaintsTheScreen) {
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};
   PtyHarness h(options);
-  if (GetParam() == Moment::title) {
-    ASSERT_TRUE(toTitle(h));
-  } else {
-    ASSERT_TRUE(toAbout(h));
+  switch (GetParam()) {
+    case Moment::title: ASSERT_TRUE(toTitle(h)); break;
+    case Moment::dialog: ASSERT_TRUE(toOptions(h)); break;
+    default: ASSERT_TRUE(toAbout(h)); break;
   }
   const std::vector<std::string> before = screenImage(h);
   h.send("\x1a");
@@ -324,18 +427,15 @@ TEST_P(SuspendOnScreen, CtrlZThenFgRepaintsTheScreen) {
   if (GetParam() == Moment::title) {
     h.send(" ");
     ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu after the title"));
-  } else {
-    h.send(keys::kEnter);
-    ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu after the box"));
+    h.settle();
   }
-  h.settle();
-  const auto status = leaveFromMenu(h);
+  const auto status = leaveFromAnywhere(h);
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_EQ(status->code, 0) << *status;
   EXPECT_EQ(h.settingsNow(), h.settingsBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SuspendOnScreen, ::testing::Values(Moment::title, Moment::box),
+INSTANTIATE_TEST_SUITE_P(Screens, SuspendOnScreen, ::testing::Values(Moment::title, Moment::box, Moment::dialog),
                          [](const auto& info) { return momentName(info.param); });
 
 // ---- the terminal going away ----
@@ -361,7 +461,8 @@ class Hangable {
       // As under nohup: the hang-up signal ignored, so only the terminal's end of file can tell.
       ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
       if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-      char* argv[] = {program.data(), nullptr};
+      std::string quiet = "--no-sound";
+      char* argv[] = {program.data(), quiet.data(), nullptr};
       execve(argv[0], argv, envp.data());
       _exit(127);
     }
@@ -474,6 +575,72 @@ TEST_F(Reliability, AStormOfResizesLeavesTheRightScreen) {
   EXPECT_EQ(status->code, 0) << *status;
   expectTerminalGivenBack(h);
 }
+
+// ---- a megabyte pasted ----
+
+struct PasteScreen {
+  const char* name;
+  std::function<::testing::AssertionResult(PtyHarness&)> reach;
+};
+void PrintTo(const PasteScreen& p, std::ostream* out) { *out << p.name; }
+
+class Paste : public Reliability, public ::testing::WithParamInterface<PasteScreen> {
+ protected:
+  void pasteAMegabyte();
+};
+// The same, for the screens run under the long label: a megabyte through a terminal takes seconds each.
+class PasteLong : public Paste {};
+
+// A bracketed paste of a megabyte: letters, digits and blanks, lines of 64.
+std::string megabytePaste() {
+  constexpr std::size_t kBytes = 1 << 20;
+  constexpr std::size_t kLine = 64;
+  const std::string alphabet = "the quick brown fox jumps over the lazy dog 0123456789 ";
+  std::string text = "\x1b[200~";
+  for (std::size_t i = 0; text.size() < kBytes; ++i)
+    text.push_back(i % kLine == kLine - 1 ? '\r' : alphabet[i % alphabet.size()]);
+  return text + "\x1b[201~";
+}
+
+void Paste::pasteAMegabyte() {
+  storeSilentProfile();
+  PtyHarness h(program());
+  ASSERT_TRUE(GetParam().reach(h));
+  const Memory before = memoryOf(h.pid());
+  const auto sent = std::chrono::steady_clock::now();
+  h.send(megabytePaste());
+  h.settle(milliseconds{300}, milliseconds{30000});
+  const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+  ASSERT_TRUE(h.running()) << "ended by the paste\n" << h.dump();
+  EXPECT_LT(took.count(), 20000) << "ms until the paste was taken and the screen still";
+  const Memory after = memoryOf(h.pid());
+  // A megabyte held as key events would take many; a bounded buffer takes next to nothing.
+  constexpr long kAllowedGrowthKb = 4096;
+  EXPECT_LE(after.peakKb - before.peakKb, kAllowedGrowthKb) << "kB more resident memory at its peak";
+  // And it still answers keys: whatever the paste left open closes, and the way out is as ever.
+  const auto status = leaveFromAnywhere(h);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0) << *status;
+  expectTerminalGivenBack(h);
+}
+
+TEST_P(Paste, AMegabyteNeitherGrowsMemoryNorHangs) { pasteAMegabyte(); }
+TEST_P(PasteLong, AMegabyteNeitherGrowsMemoryNorHangs) { pasteAMegabyte(); }
+
+std::string pasteName(const ::testing::TestParamInfo<PasteScreen>& info) { return info.param.name; }
+
+// Where it matters most: the menu, whose keys would act, and a text field, which takes pasted text as typed.
+INSTANTIATE_TEST_SUITE_P(Screens, Paste,
+                         ::testing::Values(PasteScreen{"Menu", Reliability::toMenu},
+                                           PasteScreen{"ProfileDialog", Reliability::toProfile}),
+                         pasteName);
+INSTANTIATE_TEST_SUITE_P(Screens, PasteLong,
+                         ::testing::Values(PasteScreen{"Title", Reliability::toTitle},
+                                           PasteScreen{"AboutBox", Reliability::toAbout},
+                                           PasteScreen{"OptionsDialog", Reliability::toOptions},
+                                           PasteScreen{"ResultsWindow", Reliability::toResults},
+                                           PasteScreen{"ExitPrompt", Reliability::toExitPrompt}),
+                         pasteName);
 
 }  // namespace
 }  // namespace quindle::e2e

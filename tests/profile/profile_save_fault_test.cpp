@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "profile/profile_file.h"
+#include "support/program_run.h"
+#include "ui/keys.h"
 
 namespace quindle::profile {
 namespace {
@@ -87,6 +89,40 @@ TEST_F(ProfileSaveFault, TheNextSaveWorksOnceTheDiskHasRoom) {
   const ProfileBytes expected = encodeProfile(state_.profile);
   EXPECT_EQ(fileBytes(), Bytes(expected.begin(), expected.end()));
   EXPECT_EQ(folderNames(), std::vector<std::string>{kProfileFileName});
+}
+
+// The whole program: Save in the profile dialog onto a full disk shows the notice over the dialog, and the old
+// profile is still there to be read at the next start.
+TEST(ProfileSaveFaultRun, TheFileErrorNoticeAndTheOldProfileKept) {
+  test_support::ProgramRun run;
+  ProfileRecord old = defaultProfile();
+  old.name = "Old Name";
+  const ProfileBytes oldBytes = encodeProfile(old);
+  std::ofstream(run.profilePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(oldBytes.data()), static_cast<std::streamsize>(oldBytes.size()));
+  // The music stored off: the title waits for the first key. Then Options, Edit profile, a new name, accepted,
+  // and Save.
+  run.press({ui::kSpace, ui::kAltO, ui::kDown, ui::kEnter});
+  run.type("New Name");
+  run.press({ui::kF10, ui::kEnter});
+  {
+    SaveFault fault({8, ENOSPC, false});
+    EXPECT_EQ(run.run(), -1);
+  }
+  const auto shows = [&](std::string_view text) {
+    for (int row = 1; row <= platform::kScreenRows; ++row)
+      if (run.text(1, row, platform::kScreenColumns).find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(" File Error "));
+  EXPECT_TRUE(shows("There is a problem writing the file"));
+  EXPECT_TRUE(shows(" User Profile ")) << "the notice stands over the dialog";
+  std::ifstream in(run.profilePath, std::ios::binary);
+  const Bytes now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(now, Bytes(oldBytes.begin(), oldBytes.end()));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(run.folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{kProfileFileName});
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ bool titleShown(const PtyHarness& h) { return h.text(kTitleColumn, kTitleRow, 37
 bool menuShown(const PtyHarness& h) {
   return h.text(18, 25, 38) == kAboutDescription && h.text(2, 3, 10) == " About... ";
 }
+// Above the bottom bar, whose descriptions name the screens too ("Edit User Profile").
 bool shows(const PtyHarness& h, std::string_view text) {
-  for (int row = 1; row <= h.rows(); ++row)
+  for (int row = 1; row < h.rows(); ++row)
     if (h.rowText(row).find(text) != std::string::npos) return true;
   return false;
 }
@@ -573,6 +574,55 @@ TEST_F(Reliability, AStormOfResizesLeavesTheRightScreen) {
   const auto status = leaveFromMenu(h);
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_EQ(status->code, 0) << *status;
+  expectTerminalGivenBack(h);
+}
+
+// ---- a whole run ----
+
+// Every screen once, as a user goes through them: the title, all three pull-downs, both dialogs with typing and
+// the clock, the save, the results window, the closing message. The sanitizer build runs the same binary
+// instrumented, so any fault it finds ends the run with its report and a failing code.
+TEST_F(Reliability, AWholeRunThroughEveryScreenEndsCleanly) {
+  PtyHarness h(program());
+  ASSERT_TRUE(toTitle(h));
+  h.send(" ");
+  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the first menu"));
+  h.settle();
+  for (const std::string& move : {keys::kRight, keys::kDown, keys::kDown, keys::kRight, keys::kDown, keys::kDown,
+                                  keys::kUp, keys::kUp, keys::kLeft, keys::kLeft, keys::kRight, keys::kRight}) {
+    h.send(move);
+    h.settle(milliseconds{30});
+  }
+  const auto step = [&](const std::string& keysToSend, const std::function<bool(const PtyHarness&)>& shown,
+                        std::string_view what) {
+    h.send(keysToSend);
+    auto result = h.waitFor(shown, kWait, what);
+    h.settle();
+    return result;
+  };
+  ASSERT_TRUE(step(keys::kEnter, optionsShown, "the options dialog"));
+  ASSERT_TRUE(step(
+      "12" + keys::kTab + keys::kDown + keys::kDown + keys::alt('t'),
+      [](const PtyHarness& t) { return shows(t, " VexlinTime "); }, "the time"));
+  ASSERT_TRUE(step(
+      keys::kEnter + keys::functionKey(10), [](const PtyHarness& t) { return !optionsShown(t); },
+      "the options dialog closed"));
+  ASSERT_TRUE(step(keys::kDown + keys::kEnter, profileShown, "the profile dialog"));
+  ASSERT_TRUE(step(
+      "Ada Lovelace" + keys::kTab + "121015" + keys::kTab + "5551234567" + keys::functionKey(10),
+      [](const PtyHarness& t) { return shows(t, " Burning Question "); }, "the save question"));
+  ASSERT_TRUE(step(
+      keys::kEnter, [](const PtyHarness& t) { return !profileShown(t); }, "the profile dialog closed"));
+  EXPECT_TRUE(std::filesystem::exists(directory_ / "QUINDLE.PRF"));
+  ASSERT_TRUE(step(keys::kLeft + keys::kEnter, resultsShown, "the results window"));
+  ASSERT_TRUE(step(
+      keys::kEnter, [](const PtyHarness& t) { return !resultsShown(t); }, "the results window closed"));
+  const auto status = leaveFromMenu(h);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_TRUE(status->exited) << *status;
+  EXPECT_EQ(status->code, 0) << *status;
+  EXPECT_EQ(h.output().find("Sanitizer"), std::string::npos) << h.output().substr(h.output().find("Sanitizer"));
+  EXPECT_EQ(h.output().find("runtime error"), std::string::npos);
   expectTerminalGivenBack(h);
 }
 

@@ -33,6 +33,7 @@ namespace {
 
 using namespace quindle;
 using bench::Clock;
+using bench::Key;
 using bench::Launch;
 using bench::PtyProcess;
 using platform::terminal::ColourMode;
@@ -60,11 +61,6 @@ constexpr std::size_t kProfileSize = 72;
 constexpr std::size_t kHighNumberOffset = 69;
 constexpr std::uint8_t kDefaultHighNumber = 48;
 
-const std::string kDown = "\x1b[B";
-const std::string kUp = "\x1b[A";
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-const std::string kBackspace = "\x7f";
 const std::string kAltO = "\x1bo";
 const std::string kAltX = "\x1bx";
 
@@ -374,6 +370,7 @@ Latency summarise(const std::vector<double>& values, int lost) {
 struct Live {
   Latency menuMove;
   double menuMoveCpuUs = NAN;  // processor time per menu move
+  double menuMoveBytes = NAN;  // bytes written per menu move
   Latency dialogOpen;
   Latency typing;
   double burstBytesPerKey = NAN;
@@ -395,44 +392,48 @@ Live measureOurs(const Settings& settings) {
 
   int lost = 0;
   const std::uint64_t cpuBefore = p.cpuNanoseconds();
-  live.menuMove = summarise(latencies(
-                                p, settings.samples, [](int i) { return i % 2 == 0 ? kDown : kUp; }, lost),
-                            lost);
+  const std::uint64_t bytesBefore = p.bytesRead();
+  live.menuMove =
+      summarise(latencies(
+                    p, settings.samples, [&p](int i) { return p.keyBytes(i % 2 == 0 ? Key::down : Key::up); }, lost),
+                lost);
   live.menuMoveCpuUs = static_cast<double>(p.cpuNanoseconds() - cpuBefore) / 1e3 / settings.samples;
+  live.menuMoveBytes = static_cast<double>(p.bytesRead() - bytesBefore) / settings.samples;
 
   // Basic Options opens the options dialog; Esc closes it again (not timed).
   std::vector<double> opens;
   lost = 0;
   for (int i = 0; i < settings.samples; ++i) {
     const auto sent = Clock::now();
-    p.send(kEnter);
+    p.send(p.keyBytes(Key::enter));
     const auto last = p.settle(kQuiet, kKeyTimeout);
     if (!screenShows(p, " Set Options ")) {
       if (i == 0) note("no options dialog in this build");
       break;
     }
     if (last) opens.push_back(msSince(sent, *last));
-    p.send(kEsc);
+    p.send(p.keyBytes(Key::escape));
     p.settle(kQuiet, kKeyTimeout);
   }
   live.dialogOpen = summarise(opens, lost);
 
   // Edit profile: a letter and Backspace in turn in the name field.
-  p.send(kDown);
+  p.send(p.keyBytes(Key::down));
   p.settle(kQuiet, kKeyTimeout);
-  p.send(kEnter);
+  p.send(p.keyBytes(Key::enter));
   p.settle(milliseconds{100}, kKeyTimeout);
   if (screenShows(p, " User Profile ")) {
     lost = 0;
     live.typing =
         summarise(latencies(
-                      p, settings.samples, [](int i) { return i % 2 == 0 ? std::string("a") : kBackspace; }, lost),
+                      p, settings.samples,
+                      [&p](int i) { return i % 2 == 0 ? std::string("a") : p.keyBytes(Key::backspace); }, lost),
                   lost);
-    p.send(kEsc);
+    p.send(p.keyBytes(Key::escape));
     p.settle(milliseconds{100}, kKeyTimeout);
   } else {
     note("no profile dialog in this build");
-    if (!screenShows(p, " About... ") && !screenShows(p, "Edit profile")) p.send(kEsc);
+    if (!screenShows(p, " About... ") && !screenShows(p, "Edit profile")) p.send(p.keyBytes(Key::escape));
   }
 
   // A burst of Down keys in a pull-down of three entries: the screens one, two and three moves on tell where
@@ -442,13 +443,13 @@ Live measureOurs(const Settings& settings) {
   std::array<std::string, 3> screens;
   screens[0] = p.screenText();
   for (int i = 1; i <= 3; ++i) {
-    p.send(kDown);
+    p.send(p.keyBytes(Key::down));
     p.settle(kQuiet, kKeyTimeout);
     screens[static_cast<std::size_t>(i % 3)] = i == 3 ? screens[0] : p.screenText();
     if (i == 3 && p.screenText() != screens[0]) note("the Options pull-down does not have three entries");
   }
   std::string burst;
-  for (int i = 0; i < settings.burstKeys; ++i) burst += kDown;
+  for (int i = 0; i < settings.burstKeys; ++i) burst += p.keyBytes(Key::down);
   const std::uint64_t before = p.bytesRead();
   const auto sent = Clock::now();
   p.send(burst);
@@ -458,13 +459,13 @@ Live measureOurs(const Settings& settings) {
   live.burstAllActedOn = p.screenText() == screens[static_cast<std::size_t>(settings.burstKeys % 3)];
 
   // Leave: Exit, the closing message, the farewell.
-  p.send(kEsc);
+  p.send(p.keyBytes(Key::escape));
   p.settle(kQuiet, kKeyTimeout);
   p.send(kAltX);
   p.settle(kQuiet, kKeyTimeout);
-  p.send(kEnter);
+  p.send(p.keyBytes(Key::enter));
   p.settle(milliseconds{200}, kKeyTimeout);
-  p.send(kEnter);
+  p.send(p.keyBytes(Key::enter));
   if (const auto end = p.waitEnd(milliseconds{5000})) {
     live.maxResidentKb = end->maxResidentKb;
   } else {
@@ -485,19 +486,22 @@ Live measureDialog(const Settings& settings, const std::string& dialog) {
     p.settle(kStartQuiet, kLongWait);
     int lost = 0;
     const std::uint64_t cpuBefore = p.cpuNanoseconds();
-    live.menuMove = summarise(latencies(
-                                  p, settings.samples, [](int i) { return i % 2 == 0 ? kDown : kUp; }, lost),
-                              lost);
+    const std::uint64_t bytesBefore = p.bytesRead();
+    live.menuMove =
+        summarise(latencies(
+                      p, settings.samples, [&p](int i) { return p.keyBytes(i % 2 == 0 ? Key::down : Key::up); }, lost),
+                  lost);
     live.menuMoveCpuUs = static_cast<double>(p.cpuNanoseconds() - cpuBefore) / 1e3 / settings.samples;
+    live.menuMoveBytes = static_cast<double>(p.bytesRead() - bytesBefore) / settings.samples;
     std::string burst;
-    for (int i = 0; i < settings.burstKeys / 2; ++i) burst += kDown + kUp;
+    for (int i = 0; i < settings.burstKeys / 2; ++i) burst += p.keyBytes(Key::down) + p.keyBytes(Key::up);
     const std::uint64_t before = p.bytesRead();
     const auto sent = Clock::now();
     p.send(burst);
     const auto last = p.settle(milliseconds{300}, kLongWait);
     live.burstBytesPerKey = static_cast<double>(p.bytesRead() - before) / settings.burstKeys;
     if (last) live.burstMs = msSince(sent, *last);
-    p.send(kEnter);
+    p.send(p.keyBytes(Key::enter));
     if (const auto end = p.waitEnd(milliseconds{5000})) live.maxResidentKb = end->maxResidentKb;
   }
   {
@@ -506,7 +510,8 @@ Live measureDialog(const Settings& settings, const std::string& dialog) {
     int lost = 0;
     live.typing =
         summarise(latencies(
-                      p, settings.samples, [](int i) { return i % 2 == 0 ? std::string("a") : kBackspace; }, lost),
+                      p, settings.samples,
+                      [&p](int i) { return i % 2 == 0 ? std::string("a") : p.keyBytes(Key::backspace); }, lost),
                   lost);
     p.stop(SIGTERM, milliseconds{2000});
   }
@@ -520,7 +525,7 @@ Live measureDialog(const Settings& settings, const std::string& dialog) {
     p.settle(kStartQuiet, kLongWait);
     int lost = 0;
     live.dialogOpen = summarise(latencies(
-                                    p, settings.samples, [](int) { return kEnter; }, lost),
+                                    p, settings.samples, [&p](int) { return p.keyBytes(Key::enter); }, lost),
                                 lost);
     p.stop(SIGTERM, milliseconds{2000});
   }
@@ -542,6 +547,8 @@ void measureResponsiveness(const Settings& settings, const std::string& dialog) 
            std::to_string(d.lost));
   };
   add("menu move (dialog --menu)", ours.menuMove, peer.menuMove);
+  gRows.push_back({"menu move, bytes per move", format("%.1f B", ours.menuMoveBytes), "",
+                   format("%.1f B", peer.menuMoveBytes), ratioText(ours.menuMoveBytes, peer.menuMoveBytes), ""});
   gRows.push_back({"menu move, processor time per key", format("%.1f us", ours.menuMoveCpuUs), "",
                    format("%.1f us", peer.menuMoveCpuUs), ratioText(ours.menuMoveCpuUs, peer.menuMoveCpuUs), ""});
   add("dialog open (dialog: the next --inputbox)", ours.dialogOpen, peer.dialogOpen);
@@ -635,7 +642,7 @@ void measureIdle(const Settings& settings, const std::string& dialog, const std:
       if (run.ready && run.what == "dialog") {
         p.send(kAltO);
         p.settle(kQuiet, kKeyTimeout);
-        p.send(kEnter);
+        p.send(p.keyBytes(Key::enter));
         p.settle(milliseconds{200}, kKeyTimeout);
         run.ready = screenShows(p, " Set Options ");
       }

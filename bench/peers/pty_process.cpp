@@ -37,8 +37,16 @@ int msUntil(Clock::time_point deadline) {
   return static_cast<int>((left + 999) / 1000);
 }
 
-void answer(const char* bytes, std::size_t length, void* user) {
-  const int fd = *static_cast<int*>(user);
+}  // namespace
+
+// The emulator's answers to the program's queries go straight back to it.
+void emulatorSends(const char* bytes, std::size_t length, void* user) {
+  auto* self = static_cast<PtyProcess*>(user);
+  if (self->capture_ != nullptr) {
+    self->capture_->append(bytes, length);
+    return;
+  }
+  const int fd = self->master_;
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -47,8 +55,6 @@ void answer(const char* bytes, std::size_t length, void* user) {
     length -= static_cast<std::size_t>(n);
   }
 }
-
-}  // namespace
 
 PtyProcess::PtyProcess(const Launch& launch, int columns, int rows) : vterm_(vterm_new(rows, columns), vterm_free) {
   if (launch.argv.empty()) throw std::invalid_argument("no program to start");
@@ -72,7 +78,7 @@ PtyProcess::PtyProcess(const Launch& launch, int columns, int rows) : vterm_(vte
 
   vterm_set_utf8(vterm_.get(), 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_.get()), 1);
-  vterm_output_set_callback(vterm_.get(), answer, &master_);
+  vterm_output_set_callback(vterm_.get(), emulatorSends, this);
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
@@ -130,6 +136,20 @@ void PtyProcess::send(std::string_view bytes) {
     pollfd p[1] = {{master_, POLLIN | POLLOUT, 0}};
     if (::poll(p, 1, 100) > 0 && (p[0].revents & POLLIN)) readAvailable(milliseconds{0});
   }
+}
+
+std::string PtyProcess::keyBytes(Key key) {
+  std::string bytes;
+  capture_ = &bytes;
+  switch (key) {
+    case Key::up: vterm_keyboard_key(vterm_.get(), VTERM_KEY_UP, VTERM_MOD_NONE); break;
+    case Key::down: vterm_keyboard_key(vterm_.get(), VTERM_KEY_DOWN, VTERM_MOD_NONE); break;
+    case Key::enter: vterm_keyboard_key(vterm_.get(), VTERM_KEY_ENTER, VTERM_MOD_NONE); break;
+    case Key::backspace: vterm_keyboard_key(vterm_.get(), VTERM_KEY_BACKSPACE, VTERM_MOD_NONE); break;
+    case Key::escape: vterm_keyboard_key(vterm_.get(), VTERM_KEY_ESCAPE, VTERM_MOD_NONE); break;
+  }
+  capture_ = nullptr;
+  return bytes;
 }
 
 void PtyProcess::pump(milliseconds duration) {

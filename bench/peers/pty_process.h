@@ -28,6 +28,10 @@ struct Launch {
   std::vector<int> keepFds;      // descriptors the program inherits (control pipes)
 };
 
+// Keys as the emulated terminal sends them, which depends on the modes the program has set (cursor keys are
+// CSI A..D, or SS3 A..D in the application mode ncurses programs switch on).
+enum class Key { up, down, enter, backspace, escape };
+
 struct Ended {
   int waitStatus = 0;
   long maxResidentKb = 0;  // the high-water mark of its resident memory
@@ -46,6 +50,8 @@ class PtyProcess {
 
   // Writes all of it, reading the program's output meanwhile so neither side can block the other.
   void send(std::string_view bytes);
+  // What the terminal sends for the key now.
+  std::string keyBytes(Key key);
   // Reads what arrives for the given time.
   void pump(milliseconds duration);
   // Reads until nothing has arrived for `quiet`, or until `timeout`: the time the last byte came, if any did.
@@ -79,6 +85,10 @@ class PtyProcess {
   std::string output_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
   std::optional<Ended> ended_;
+  // While set, what the emulator sends goes here instead of to the program.
+  std::string* capture_ = nullptr;
+
+  friend void emulatorSends(const char* bytes, std::size_t length, void* user);
 };
 
 }  // namespace quindle::bench

@@ -37,4 +37,7 @@ if(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libasound2")
 endif()
+# The sound card is reached through libasound, loaded when the program starts to play: without it the program
+# is silent, so it is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 include(CPack)

@@ -1,4 +1,4 @@
-// The quindle program: the command line, then one run on the terminal.
+// The quindle program: its entry, with every failure told after the terminal has been given back.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +36,10 @@ int printAndExit(const std::string& text, int exitCode) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program: the command line, then one run on the terminal.
+int runQuindle(int argc, char** argv) {
   using quindle::app::CommandLine;
   namespace audio = quindle::platform::audio;
   using quindle::platform::terminal::TerminalMachine;
@@ -73,24 +76,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quindle: %s\n", opened.error.c_str());
     return kFatalExitCode;
   }
-  // Every message of a failure waits until the terminal has been given back.
+  // Every message of a failure waits until the terminal has been given back. A shortage is told by the kit's
+  // unit that met it, on standard output as the kit always told it, from a literal: telling it needs no memory.
+  const char* shortage = nullptr;
   std::string failure;
-  bool kitFailure = false;
   int exitCode = kFatalExitCode;
   try {
     exitCode = quindle::app::runProgram(opened.machine->machine());
   } catch (const quindle::ui::KitError& e) {
-    failure = e.what();
-    kitFailure = true;
+    shortage = e.what();
   } catch (const std::bad_alloc&) {
-    failure = "quindle: out of memory";
+    // Met outside the kit's units: in the screen's own output to the terminal.
+    shortage = quindle::ui::kScreenShortage;
   } catch (const std::exception& e) {
     failure = std::string("quindle: ") + e.what();
   }
   opened.machine.reset();
-  if (!failure.empty()) {
-    // The kit's own messages go to standard output, as they always have; the program's to standard error.
-    std::fprintf(kitFailure ? stdout : stderr, "%s\n", failure.c_str());
+  if (shortage != nullptr) {
+    std::puts(shortage);
+    exitCode = kFatalExitCode;
+  } else if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     exitCode = kFatalExitCode;
   }
   if (recording) {
@@ -101,4 +107,16 @@ int main(int argc, char** argv) {
     }
   }
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runQuindle(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Before the screen could be set up, or after it was given back.
+    std::puts(quindle::ui::kScreenShortage);
+    return kFatalExitCode;
+  }
 }

@@ -35,6 +35,9 @@ find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libasound2")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
+# The sound card is reached through libasound, loaded when the program starts to play: without it the program
+# is silent, so it is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 include(CPack)

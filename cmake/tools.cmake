@@ -9,3 +9,5 @@ target_link_libraries(quindle_pictures PRIVATE quindle_program quindle_tools)
 add_custom_target(pictures
   COMMAND quindle_pictures ${CMAKE_SOURCE_DIR}/docs/pictures
   COMMENT "Drawing the README's pictures into docs/pictures")
+# Every scene still runs to its screen (a scene whose keys no longer reach it fails here, not in the README).
+add_test(NAME Pictures.EverySceneIsDrawn COMMAND quindle_pictures ${CMAKE_BINARY_DIR}/pictures)

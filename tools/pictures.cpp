@@ -7,12 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "profile/profile_record.h"
 #include "support/program_run.h"
 #include "tools/frame_svg.h"
 
 namespace {
 
 using quindle::test_support::ProgramRun;
+namespace ui = quindle::ui;
+
+// A profile in the run's folder; with the music stored off the title waits for a key, so its screen can be drawn.
+void writeProfile(ProgramRun& run, bool musicOn) {
+  quindle::profile::ProfileRecord record = quindle::profile::defaultProfile();
+  record.name = "Ada Lovelace";
+  record.musicAtStart = musicOn;
+  const quindle::profile::ProfileBytes bytes = quindle::profile::encodeProfile(record);
+  std::ofstream(run.profilePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 struct Scene {
   const char* file;
@@ -20,10 +32,31 @@ struct Scene {
 };
 
 const std::vector<Scene> kScenes{
-    {"desktop.svg", [](ProgramRun&) {}},
-    {"about.svg", [](ProgramRun& run) { run.press(quindle::ui::kEnter); }},
-    {"whoops.svg", [](ProgramRun& run) { run.press({quindle::ui::kRight, 'g'}); }},
-    {"farewell-message.svg", [](ProgramRun& run) { run.press({quindle::ui::kAltX, quindle::ui::kEnter}); }},
+    {"title.svg", [](ProgramRun& run) { writeProfile(run, false); }},
+    {"desktop.svg", [](ProgramRun& run) { run.pressDuringTitle(); }},
+    {"options.svg",
+     [](ProgramRun& run) {
+       run.pressDuringTitle();
+       run.press({ui::kAltO, 'b', ui::kAltT});
+     }},
+    {"profile.svg",
+     [](ProgramRun& run) {
+       run.pressDuringTitle();
+       run.press({ui::kAltO, 'd'});
+       run.type("Ada Lovelace");
+       run.press(ui::kTab);
+       run.type("121015");
+     }},
+    {"results.svg",
+     [](ProgramRun& run) {
+       writeProfile(run, false);
+       run.press({ui::kSpace, ui::kAltQ, 'g'});
+     }},
+    {"farewell-message.svg",
+     [](ProgramRun& run) {
+       run.pressDuringTitle();
+       run.press({ui::kAltX, ui::kEnter});
+     }},
 };
 
 }  // namespace
@@ -37,7 +70,6 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   for (const Scene& scene : kScenes) {
     ProgramRun run;
-    run.pressDuringTitle();
     scene.script(run);
     run.run();
     std::ofstream out(folder / scene.file, std::ios::binary);

@@ -386,7 +386,10 @@ void TerminalSession::enterFullScreen() {
 
 void TerminalSession::leaveFullScreen() {
   if (!fullScreen_) return;
-  write(leavingBytes(giveBack_));
+  // The bytes made ready for the signal handler, so leaving needs no memory: it may be a heap shortage that ends
+  // the program.
+  const EmergencyBytes& leaving = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
+  write(std::string_view(leaving.bytes.data(), leaving.length));
   fullScreen_ = false;
   g.fullScreen.store(false);
 }

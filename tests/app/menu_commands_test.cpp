@@ -1,5 +1,7 @@
-// The commands behind About..., Go and Music, reached from the menu in whole runs.
+// The commands behind About..., Go, Music and the two dialogs, reached from the menu in whole runs.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "support/program_run.h"
 #include "ui/centre_text.h"
@@ -66,6 +68,40 @@ TEST(MenuCommands, MusicSaysOffAndTheStatusLineFollows) {
   EXPECT_EQ(again.run(), -1);
   EXPECT_EQ(again.text(70, 25, 10), "Music: ON ");
   for (int column = 70; column <= 79; ++column) EXPECT_EQ(again.attribute(column, 25), 0x70) << column;
+}
+
+// Both dialogs show the time of day on Alt-T, over the dialog, and get it back as it was; the menu shows none.
+TEST(MenuCommands, AltTShowsTheClockInTheTwoDialogsOnly) {
+  struct Case {
+    const char* what;
+    std::vector<ui::KeyCode> keys;
+    bool clock;
+  } cases[] = {
+      {"the options dialog", {ui::kAltO, 'b', '5', ui::kAltT}, true},
+      {"the profile dialog", {ui::kAltO, 'd', 'A', 'd', 'a', ui::kAltT}, true},
+      {"the menu", {ui::kAltO, ui::kAltT}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun r;
+    r.vm.clock.setTimeOfDay({13, 7, 45, 0});
+    r.pressDuringTitle();
+    r.press(c.keys);
+    EXPECT_EQ(r.run(), -1);
+    EXPECT_EQ(r.text(33, 9, 12) == " VexlinTime ", c.clock);
+    if (c.clock) {
+      // Read once, when the box opens: under a second into the run, the title having gone.
+      EXPECT_EQ(r.text(33, 11, 13), " 1:07:45 p.m.");
+    }
+  }
+
+  // Closed, the clock leaves the dialog as it found it: the text typed and the field it was typed in.
+  ProgramRun closed;
+  closed.pressDuringTitle();
+  closed.press({ui::kAltO, 'd', 'A', 'd', 'a', ui::kAltT, ui::kEnter, ui::kEnd, '!'});
+  EXPECT_EQ(closed.run(), -1);
+  EXPECT_NE(closed.text(33, 9, 12), " VexlinTime ");
+  EXPECT_EQ(closed.text(30, 5, 5), "Ada! ");
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ void measureOutput(const bench::Recording& recording, const std::filesystem::pat
       }
       const double oursFirst = static_cast<double>(ours.frameBytes.front());
       const double oursTotal = static_cast<double>(ours.total());
-      const std::string what = colourName(mode) + " colours, " + abilities.name;
+      const std::string what =
+          (mode == ColourMode::truecolor ? "truecolor" : colourName(mode) + " colours") + ", " + abilities.name;
       const bool repeat = abilities.repeat;
       std::string firstTarget;
       std::string totalTarget;

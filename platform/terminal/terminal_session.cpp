@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,7 +108,13 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 SignalState g;
 TerminalSession* gSession = nullptr;
 
-void writeWithoutWaiting(int fd, const char* bytes, std::size_t length) {
+// A link that is only slow (output piled up, the terminal still reading) gets the give-back through within the
+// same moment a normal end allows; a stalled one (XOFF, nobody reading) cannot hold the end up longer than that.
+// Only calls a signal handler may make: write, poll, clock_gettime.
+void writeWaitingBriefly(int fd, const char* bytes, std::size_t length) {
+  constexpr long kRoomMs = std::chrono::duration_cast<std::chrono::milliseconds>(kEndingLimit).count();
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
     if (n > 0) {
@@ -115,8 +122,15 @@ void writeWithoutWaiting(int fd, const char* bytes, std::size_t length) {
       length -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (elapsedMs >= kRoomMs) return;
+      pollfd out{fd, POLLOUT, 0};
+      poll(&out, 1, static_cast<int>(kRoomMs - elapsedMs));
     } else {
-      return;  // a stalled link (EAGAIN) or none at all: nothing more can be done from here
+      return;  // no terminal at all: nothing more can be done from here
     }
   }
 }
@@ -153,9 +167,9 @@ void onFatal(int signal, siginfo_t* info, void*) {
     if (g.settingsHeld.load()) tcsetattr(g.inFd, TCSANOW, &g.saved);
     if (g.fullScreen.load()) {
       const EmergencyBytes& bytes = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
-      writeWithoutWaiting(g.writeFd, bytes.bytes.data(), bytes.length);
+      writeWaitingBriefly(g.writeFd, bytes.bytes.data(), bytes.length);
     } else {
-      writeWithoutWaiting(g.writeFd, kEmergencyConsole, sizeof kEmergencyConsole - 1);
+      writeWaitingBriefly(g.writeFd, kEmergencyConsole, sizeof kEmergencyConsole - 1);
     }
   }
   // The default action, at once: SA_NODEFER leaves the signal unblocked in here.

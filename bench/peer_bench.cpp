@@ -743,7 +743,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto part = [&](std::string_view name) { return settings.only.empty() || settings.only == name; };
-  if (part("output")) measureOutput(recording, frames, argv[0]);
+  // Our player is this program again, found as the kernel knows it (argv[0] may be a bare name from PATH).
+  std::error_code noLink;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", noLink).string();
+  if (part("output")) measureOutput(recording, frames, self.empty() ? argv[0] : self.c_str());
   if (part("keys")) measureResponsiveness(settings, dialog);
   if (part("start")) measureStartUp(settings, dialog, frames);
   if (part("idle")) measureIdle(settings, dialog, frames);

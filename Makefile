@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test test-long build deps bench bench-deps install package clean
+.PHONY: run test build deps bench bench-deps install package clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -16,12 +16,9 @@ build: deps
 run: build
 	@./$(BUILD)/quindle
 
-# The tests labelled long (whole matrices of runs in a terminal) are left to .ci/run and `make test-long`.
+# Every test, the ones labelled long (whole matrices of runs in a terminal) among them: they run side by side.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
-
-test-long: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L long
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The peer benchmark needs ncurses, its terminfo entries and dialog: installed first, then every benchmark runs.
 bench: bench-deps build

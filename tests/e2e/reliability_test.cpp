@@ -656,17 +656,20 @@ void Paste::pasteAMegabyte() {
   storeSilentProfile();
   PtyHarness h(program());
   ASSERT_TRUE(GetParam().reach(h));
-  const Memory before = memoryOf(h.pid());
+  [[maybe_unused]] const Memory before = memoryOf(h.pid());
   const auto sent = std::chrono::steady_clock::now();
   h.send(megabytePaste());
   h.settle(milliseconds{300}, milliseconds{30000});
   const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
   ASSERT_TRUE(h.running()) << "ended by the paste\n" << h.dump();
   EXPECT_LT(took.count(), 20000) << "ms until the paste was taken and the screen still";
-  const Memory after = memoryOf(h.pid());
-  // A megabyte held as key events would take many; a bounded buffer takes next to nothing.
+  [[maybe_unused]] const Memory after = memoryOf(h.pid());
+  // A megabyte held as key events would take many; a bounded buffer takes next to nothing. (The address sanitizer
+  // keeps what is freed in quarantine for a while, so its build grows by what passed through, bounded or not.)
+#ifndef QUINDLE_SANITIZED
   constexpr long kAllowedGrowthKb = 4096;
   EXPECT_LE(after.peakKb - before.peakKb, kAllowedGrowthKb) << "kB more resident memory at its peak";
+#endif
   // And it still answers keys: whatever the paste left open closes, and the way out is as ever.
   const auto status = leaveFromAnywhere(h);
   ASSERT_TRUE(status.has_value()) << h.dump();

@@ -116,12 +116,17 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
 Renderer::Renderer(ColourMode mode, TerminalSize size) : Renderer(mode, size, Options{}) {}
 
 Renderer::Renderer(ColourMode mode, TerminalSize size, Options options)
-    : mode_(mode),
-      usePalette_(options.abilities.palette && mode != ColourMode::truecolor),
-      useRepeat_(options.abilities.repeat),
-      // Only the 16-colour codes 90-97 carry the console's bold.
-      brightSetsBold_(options.brightSetsBold && (mode == ColourMode::ansi16 || usePalette_)) {
+    : mode_(mode), brightSetsBoldWanted_(options.brightSetsBold) {
+  setAbilities(options.abilities);
   resize(size);
+}
+
+void Renderer::setAbilities(const TerminalAbilities& abilities) {
+  usePalette_ = abilities.palette && mode_ != ColourMode::truecolor;
+  useRepeat_ = abilities.repeat;
+  // Only the 16-colour codes 90-97 carry the console's bold.
+  brightSetsBold_ = brightSetsBoldWanted_ && (mode_ == ColourMode::ansi16 || usePalette_);
+  invalidate();
 }
 
 std::string Renderer::paletteGiveBack() const {

@@ -35,6 +35,9 @@ class Renderer {
   explicit Renderer(ColourMode mode, TerminalSize size = {});
   Renderer(ColourMode mode, TerminalSize size, Options options);
 
+  // What the probe found, once its answers have come: the next frame is painted whole with them.
+  void setAbilities(const TerminalAbilities& abilities);
+
   // The terminal has a new size: the next frame is painted whole (or the notice shown).
   void resize(TerminalSize size);
   // The terminal's content is unknown (resumed, re-entered the alternate screen): paint the next frame whole.
@@ -96,6 +99,7 @@ class Renderer {
   bool usePalette_ = false;
   bool useRepeat_ = false;
   bool brightSetsBold_ = false;
+  bool brightSetsBoldWanted_ = false;  // the terminal's rule, whatever the abilities make of it
   int originColumn_ = 1;
   int originRow_ = 1;
 

@@ -56,10 +56,7 @@ std::uint32_t ticksSinceMidnight(const LocalNow& now) {
 
 namespace {
 
-// What the terminal can do, asked once the session holds it in raw mode; keys typed meanwhile come back as leftover.
-TerminalAbilities probed(bool probe, TerminalSession& session, int inFd, std::string& leftover) {
-  return probe ? probeTerminal(inFd, session.outFd(), leftover) : TerminalAbilities{};
-}
+constexpr std::uint64_t kProbeWaitUs = 100'000;
 
 }  // namespace
 
@@ -67,19 +64,16 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
     : inFd_(inFd),
       speaker_(options.speaker ? std::move(options.speaker) : std::make_unique<SilentSpeaker>()),
       session_(std::move(session)),
-      renderer_(options.colourMode, session_->size(),
-                Renderer::Options{probed(options.probe, *session_, inFd, typedDuringProbe_), options.brightSetsBold}),
+      renderer_(options.colourMode, session_->size(), Renderer::Options{{}, options.brightSetsBold}),
       decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}),
       shownDac_(vgaDefaultDac()) {
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  // The user's palette comes back on every way out, signals and suspend included.
-  session_->setGiveBack(renderer_.paletteGiveBack());
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-  if (!typedDuringProbe_.empty()) {
-    decoder_.feed(typedDuringProbe_, nowMs());
-    for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
-    typedDuringProbe_.clear();
+  // Asked now, once the session holds the terminal in raw mode; answered while the first frame goes out.
+  if (options.probe && askTerminal(inFd, session_->outFd())) {
+    probe_.emplace();
+    probeUntilUs_ = nowUs() + kProbeWaitUs;
   }
   tickOrigin_ = {nowUs(), ticksSinceMidnight(localNow())};
 }
@@ -102,8 +96,14 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
   while (!(reading && !decoded_.empty())) {
     const std::uint64_t now = nowUs();
     const bool passed = untilUs && now >= *untilUs;
+    if (probe_ && now >= probeUntilUs_) {
+      // No more answers are waited for: what was held back as a possible answer goes on as keys.
+      finishProbe();
+      continue;
+    }
     // A deadline already passed still gets one look, without waiting.
     std::optional<std::uint64_t> wake = passed ? now : untilUs;
+    if (probe_ && reading) wake = std::min(wake.value_or(kNever), probeUntilUs_);
     if (const auto escape = decoder_.deadline(); reading && escape && !passed && *escape < kNever / kUsPerMs) {
       wake = std::min(wake.value_or(kNever), *escape * kUsPerMs);
     }
@@ -153,13 +153,30 @@ void TerminalBackend::readInput() {
   char buffer[kReadChunk];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (probe_) {
+      // The probe's answers are taken out; the keys typed among them go on in order.
+      probe_->feed(bytes);
+      decoder_.feed(probe_->takeLeftover(), nowMs());
+      if (probe_->complete()) finishProbe();
+    } else {
+      decoder_.feed(bytes, nowMs());
+    }
     for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   speaker_->change(0, nowUs());
   session_->terminate(SIGHUP);
+}
+
+void TerminalBackend::finishProbe() {
+  decoder_.feed(probe_->leftover(), nowMs());
+  for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+  renderer_.setAbilities(probe_->abilities());
+  probe_.reset();
+  // The user's palette comes back on every way out, signals and suspend included.
+  session_->setGiveBack(renderer_.paletteGiveBack());
 }
 
 bool TerminalBackend::actOnSignals() {

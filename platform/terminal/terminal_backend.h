@@ -13,6 +13,7 @@
 #include "platform/terminal/colour_mode.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace quindle::platform::terminal {
@@ -24,7 +25,8 @@ class TerminalBackend final : public Backend {
     ColourMode colourMode = ColourMode::ansi16;
     // The Linux console's rule for bright foregrounds (TERM=linux).
     bool brightSetsBold = false;
-    // Ask the terminal at start for its palette and REP (at most 100 ms); off where nothing may be asked.
+    // Ask the terminal at start for its palette and REP; off where nothing may be asked. The answers are taken as
+    // they come among the keys (for at most 100 ms), so the first frame does not wait for them.
     bool probe = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
@@ -56,21 +58,23 @@ class TerminalBackend final : public Backend {
   // signals acted on. False when a signal was acted on: the caller returns so the core can look again.
   bool pollOnce(std::optional<std::uint64_t> wakeUs, bool reading);
   void readInput();
+  // The probe's answers have all come, or their time is up: the renderer uses what they told from now on.
+  void finishProbe();
   bool actOnSignals();
   void leaveForConsole();
   std::string consoleColours(std::uint8_t attribute, const DacRegisters& dac) const;
   std::uint64_t nowMs() { return nowUs() / 1000; }
 
   int inFd_;
-  // Bytes the start-up probe read that were no answer: keys typed while it asked. Declared before the renderer,
-  // whose abilities the probe gives.
-  std::string typedDuringProbe_;
   std::unique_ptr<SpeakerOutput> speaker_;
   std::unique_ptr<TerminalSession> session_;
   Renderer renderer_;
   InputDecoder decoder_;
   // Decoded and not yet handed over: at most what one read gave.
   std::deque<InputEvent> decoded_;
+  // The start-up probe while its answers are still coming, and until when they may.
+  std::optional<ProbeAnswers> probe_;
+  std::uint64_t probeUntilUs_ = 0;
   TickOrigin tickOrigin_;
   // The frame shown last, painted again after a resize or a resume.
   Frame shownFrame_;

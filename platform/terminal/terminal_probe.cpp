@@ -216,14 +216,18 @@ TerminalAbilities ProbeAnswers::abilities() const {
 
 std::string ProbeAnswers::leftover() const { return leftover_ + pending_; }
 
-TerminalAbilities probeTerminal(int inFd, int outFd, std::string& leftover, int timeoutMs) {
-  leftover.clear();
+bool askTerminal(int inFd, int outFd, int timeoutMs) {
   // A terminal in canonical mode would echo the answers on the screen and hold them back until a line end.
   termios settings{};
-  if (tcgetattr(inFd, &settings) == 0 && (settings.c_lflag & (ICANON | ECHO))) return {};
-
+  if (tcgetattr(inFd, &settings) == 0 && (settings.c_lflag & (ICANON | ECHO))) return false;
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-  if (!writeRequest(outFd, probeRequest(), deadline)) return {};
+  return writeRequest(outFd, probeRequest(), deadline);
+}
+
+TerminalAbilities probeTerminal(int inFd, int outFd, std::string& leftover, int timeoutMs) {
+  leftover.clear();
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+  if (!askTerminal(inFd, outFd, timeoutMs)) return {};
 
   ProbeAnswers answers;
   std::size_t read = 0;

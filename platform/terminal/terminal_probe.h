@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/palette.h"
 
@@ -22,6 +23,10 @@ struct TerminalAbilities {
 // leftover receives the bytes that were no answer, in order (keys typed meanwhile), for the input decoder.
 TerminalAbilities probeTerminal(int inFd, int outFd, std::string& leftover, int timeoutMs = 100);
 
+// The first half of the probe alone, for a caller that reads the answers as they come among the keys (feeding
+// them to a ProbeAnswers), so the first frame need not wait for them. False where nothing was asked.
+bool askTerminal(int inFd, int outFd, int timeoutMs = 100);
+
 // The bytes the probe writes. Its REP test draws one row below the cursor (on the cursor's row at the bottom),
 // where the shell would write next, and blanks it again at once; the cursor comes back to where it was.
 std::string probeRequest();
@@ -35,6 +40,8 @@ class ProbeAnswers {
   TerminalAbilities abilities() const;
   // Everything that was no answer, including a sequence still incomplete: once reading has stopped.
   std::string leftover() const;
+  // What is known by now to be no answer, taken away: keys to pass on while the answers are still coming.
+  std::string takeLeftover() { return std::exchange(leftover_, {}); }
 
  private:
   // Parses one answer at the start of pending_; the bytes it took, 0 if incomplete, or -1 when it is none.

@@ -171,6 +171,22 @@ TEST(ProbeAnswers, WhatIsCutShortIsLeftForTheDecoder) {
   EXPECT_EQ(unending.leftover().size(), 1007u);
 }
 
+// Read as the answers come among the keys (the first frame does not wait for them): keys go on in order as soon
+// as they are known to be keys, a key cut in two by a read waits for its other half, and the answers still count.
+TEST(ProbeAnswers, KeysAmongAnswersGoOnAsTheyCome) {
+  ProbeAnswers answers;
+  std::string keys;
+  const std::string stream = "a" + kRepeated + "b\x1b[A" + paletteAnswers(16) + "c" + kAttributes + "d";
+  for (std::size_t at = 0; at < stream.size(); at += 5) {
+    answers.feed(std::string_view(stream).substr(at, 5));
+    keys += answers.takeLeftover();
+  }
+  EXPECT_TRUE(answers.complete());
+  EXPECT_EQ(keys + answers.leftover(), "ab\x1b[Acd");
+  EXPECT_TRUE(answers.abilities().palette);
+  EXPECT_TRUE(answers.abilities().repeat);
+}
+
 // The terminal's end of a socket pair, answering as a script says.
 class FakeTerminal {
  public:

@@ -137,12 +137,12 @@ bool heldUpOnOutput(pid_t pid) {
   return true;
 }
 
-// Where the program last set a palette colour (OSC 4;n;spec, not the start-up query OSC 4;n;?), if it did.
+// Where the program last set a palette colour (OSC 4;n;colour, not the start-up query OSC 4;n;?), if it did.
 std::size_t lastPaletteSet(const std::string& out) {
   std::size_t last = std::string::npos;
   for (std::size_t at = out.find(kPaletteSet); at != std::string::npos; at = out.find(kPaletteSet, at + 1)) {
-    const std::size_t spec = out.find(';', at + kPaletteSet.size());
-    if (spec != std::string::npos && spec + 1 < out.size() && out[spec + 1] != '?') last = at;
+    const std::size_t colourAt = out.find(';', at + kPaletteSet.size());
+    if (colourAt != std::string::npos && colourAt + 1 < out.size() && out[colourAt + 1] != '?') last = at;
   }
   return last;
 }

@@ -14,11 +14,6 @@ namespace {
 
 constexpr milliseconds kWait{10000};
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 bool toldByTheKit(const std::string& output) {
   for (const char* unit : {"totFAST error: ", "WinTOT error: ", "totMENU error: "}) {
     if (output.find(unit) != std::string::npos) return true;
@@ -32,7 +27,7 @@ TEST(HeapShortageRun, EndsWithTheKitsMessageAfterTheTerminalIsGivenBack) {
   for (const long allowed : {1L, 3L, 10L, 30L, 100L, 200L, 400L, 700L, 1000L, 1500L, 2500L, 4000L, 8000L}) {
     SCOPED_TRACE("allocations let through: " + std::to_string(allowed));
     LaunchOptions options;
-    options.argv = {binary(), "--no-sound"};
+    options.argv = {quindleBinary(), "--no-sound"};
     options.environment = {{"TERM", "xterm-256color"},
                            {"LD_PRELOAD", QUINDLE_FAILING_HEAP},
                            {"QUINDLE_TEST_HEAP_ALLOCATIONS", std::to_string(allowed)}};

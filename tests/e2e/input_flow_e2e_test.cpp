@@ -21,11 +21,6 @@ const std::string kBasicOptions = "Change Limits and Methods";
 const std::string kMusic = "Toggle Music on and off";
 const std::string kAbout = "Show version and copyright information";
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 bool describes(const PtyHarness& h, const std::string& description) {
   return h.text(kDescriptionColumn, kDescriptionRow, static_cast<int>(description.size())) == description;
 }
@@ -60,7 +55,7 @@ class InputFlow : public ::testing::Test {
 
   LaunchOptions program() const {
     LaunchOptions options;
-    options.argv = {binary()};
+    options.argv = {quindleBinary()};
     options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
     return options;

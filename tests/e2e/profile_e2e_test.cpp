@@ -25,11 +25,6 @@ const std::string kTypedName = "Ren\u00e9e M\u00fc\u00f1\u20aco\u017ez";
 const std::string kShownName = "Ren\u00e9e M\u00fc\u00f1oz";
 const std::string kTypedColour = "Gr\u00fcn";
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
 bool menuShown(const PtyHarness& h) { return h.text(1, 1, 31) == "   \u2261    Quindle    Options     "; }
 bool firstMenuShown(const PtyHarness& h) { return menuShown(h) && h.text(2, 3, 10) == " About... "; }
@@ -59,7 +54,7 @@ class ProfileRun : public ::testing::Test {
 
   LaunchOptions program() const {
     LaunchOptions options;
-    options.argv = {binary(), "--no-sound"};  // a developer's sound card stays quiet
+    options.argv = {quindleBinary(), "--no-sound"};  // a developer's sound card stays quiet
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
     return options;

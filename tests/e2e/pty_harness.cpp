@@ -12,10 +12,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -398,6 +402,25 @@ std::string PtyHarness::dump() const {
       << (cursorVisible_ ? " (visible)" : " (hidden)") << ", " << output_.size() << " bytes read\n";
   for (int row = 1; row <= rows_; ++row) out << std::setw(2) << row << " |" << rowText(row) << "|\n";
   return out.str();
+}
+
+std::string quindleBinary() {
+  const char* other = std::getenv("QUINDLE_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
+}
+
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks: count fields from after its closing bracket.
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);
+    if (i == 15) break;
+  }
+  return ticks;
 }
 
 }  // namespace quindle::e2e

@@ -153,4 +153,9 @@ class PtyHarness {
   std::string output_;
 };
 
+// The program the scenarios run: this build's quindle, or another build named by QUINDLE_E2E_BINARY.
+std::string quindleBinary();
+// User and system time a process has used so far, in clock ticks.
+long cpuTicks(pid_t pid);
+
 }  // namespace quindle::e2e

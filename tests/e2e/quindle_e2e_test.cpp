@@ -54,11 +54,6 @@ const std::string kFarewellSecondEnd = " - 1200/2400";
 const std::string kAboutDescription = "Show version and copyright information";
 
 // The program under test: the one built beside the tests, unless QUINDLE_E2E_BINARY names another build.
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -185,7 +180,7 @@ class QuindleRun : public ::testing::Test {
   LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
                         bool truecolor = false) const {
     LaunchOptions options;
-    options.argv = {binary(), "--no-sound"};  // a developer's sound card stays quiet
+    options.argv = {quindleBinary(), "--no-sound"};  // a developer's sound card stays quiet
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     if (truecolor) options.environment.emplace_back("COLORTERM", "truecolor");
@@ -599,21 +594,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGH
 
 // ---- at rest and under job control ----
 
-// User and system time of a process, in clock ticks.
-long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The command name may hold blanks: count fields from after its closing bracket.
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stol(field);
-    if (i == 15) break;
-  }
-  return ticks;
-}
-
 bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == kAboutDescription; }
 
 TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
@@ -712,7 +692,7 @@ class QuindleSuspend : public QuindleRun, public ::testing::WithParamInterface<b
 TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
   // A shell with job control runs the program, notes the terminal's settings while it is stopped, then brings it
   // back with fg.
-  const std::string script = "set -m; stty -g > started; '" + binary() +
+  const std::string script = "set -m; stty -g > started; '" + quindleBinary() +
                              "' --no-sound; stty -g > stopped; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};

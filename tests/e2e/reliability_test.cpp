@@ -39,11 +39,6 @@ constexpr std::size_t kProfileSize = 72;
 constexpr std::size_t kMusicAtStart = 71;
 constexpr std::size_t kHighNumber = 69;
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 bool titleShown(const PtyHarness& h) { return h.text(kTitleColumn, kTitleRow, 37) == kTitleText; }
 bool menuShown(const PtyHarness& h) {
   return h.text(18, 25, 38) == kAboutDescription && h.text(2, 3, 10) == " About... ";
@@ -110,20 +105,6 @@ Memory memoryOf(pid_t pid) {
   return m;
 }
 
-// User and system time in clock ticks.
-long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stol(field);
-    if (i == 15) break;
-  }
-  return ticks;
-}
-
 // The program sits in a system call other than its wait for input (ppoll) for a while: a write, or a wait for
 // room to write.
 bool heldUpOnOutput(pid_t pid) {
@@ -172,7 +153,7 @@ class Reliability : public ::testing::Test {
 
   LaunchOptions program(int columns = 80, int rows = 25) const {
     LaunchOptions options;
-    options.argv = {binary(), "--no-sound"};
+    options.argv = {quindleBinary(), "--no-sound"};
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.columns = columns;
     options.rows = rows;
@@ -410,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, SignalOnEveryScreenLong, ::testing::ValuesIn(r
 class SuspendOnScreen : public Reliability, public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(SuspendOnScreen, CtrlZThenFgRepaintsTheScreen) {
-  const std::string script = "set -m; '" + binary() + "'; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
+  const std::string script = "set -m; '" + quindleBinary() + "'; printf '\\033[2J\\033[Hshell was here'; fg; exit $?";
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};
   PtyHarness h(options);

@@ -33,11 +33,6 @@ constexpr std::string_view kNormalScreen = "\x1b[?1049l";
 constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
 constexpr int kBracketedPaste = 2004;
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 std::size_t count(std::string_view haystack, std::string_view needle) {
   std::size_t n = 0;
   for (auto at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -114,9 +109,9 @@ class SessionRun : public ::testing::Test {
   // The program, or a shell line that ends by running it (`exec quindle`).
   LaunchOptions program(const std::string& shellLine = {}) const {
     LaunchOptions options;
-    options.argv = shellLine.empty()
-                       ? std::vector<std::string>{binary(), "--no-sound"}
-                       : std::vector<std::string>{"/bin/bash", "-c", shellLine + " '" + binary() + "' --no-sound"};
+    options.argv = shellLine.empty() ? std::vector<std::string>{quindleBinary(), "--no-sound"}
+                                     : std::vector<std::string>{"/bin/bash", "-c",
+                                                                shellLine + " '" + quindleBinary() + "' --no-sound"};
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
     return options;
@@ -372,7 +367,7 @@ TEST_F(SessionRun, WithoutJobControlCtrlZAndCtrlCDoNothing) {
 
 // Under a job-control shell, a suspend gives back every mode the full screen switched on.
 TEST_F(SessionRun, ASuspendGivesBackEveryMode) {
-  const std::string script = "set -m; '" + binary() + "' --no-sound; printf 'shell was here'; fg; exit $?";
+  const std::string script = "set -m; '" + quindleBinary() + "' --no-sound; printf 'shell was here'; fg; exit $?";
   LaunchOptions options = program();
   options.argv = {"/bin/bash", "-c", script};
   PtyHarness h(options);

@@ -30,11 +30,6 @@ constexpr int kFramesPerMs = platform::audio::kSampleRate / 1000;
 constexpr double kBeepHertz = 2000;
 constexpr int kBeepMs = 100;
 
-std::string binary() {
-  const char* other = std::getenv("QUINDLE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : QUINDLE_BINARY;
-}
-
 bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == "Show version and copyright information"; }
 bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
 bool closingMessageShown(const PtyHarness& h) { return h.text(31, 3, 18) == " Save the Vexlins "; }
@@ -59,7 +54,7 @@ class SpeakerRun : public ::testing::Test {
 
   LaunchOptions program(std::vector<std::string> arguments) const {
     LaunchOptions options;
-    options.argv = {binary()};
+    options.argv = {quindleBinary()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {{"TERM", "xterm-256color"}, {"QUINDLE_ESC_TIMEOUT_MS", "25"}};
     options.workingDirectory = directory_.string();
@@ -152,7 +147,7 @@ Outcome runWithStdout(const std::vector<std::string>& arguments, const char* std
     dup2(errPipe[1], STDERR_FILENO);
     close(errPipe[0]);
     close(errPipe[1]);
-    std::vector<std::string> words{binary()};
+    std::vector<std::string> words{quindleBinary()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

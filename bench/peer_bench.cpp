@@ -192,8 +192,8 @@ Row& row(const std::string& measure, const std::string& unit) {
 }
 
 // One run's figures for a row; NAN where a column has none.
-Row& record(const std::string& measure, const std::string& unit, double ours, double floor = NAN,
-            double ncurses = NAN, double dialog = NAN) {
+Row& record(const std::string& measure, const std::string& unit, double ours, double floor = NAN, double ncurses = NAN,
+            double dialog = NAN) {
   Row& r = row(measure, unit);
   const auto put = [&](Column c, double v) {
     if (!std::isnan(v)) r.values[c].push_back(v);
@@ -244,11 +244,10 @@ std::string spreadText(const std::vector<double>& values, const std::string& uni
 std::string goalText(const Row& r) {
   std::string text;
   for (const Goal& g : r.goals) {
-    const std::vector<double>& values = g.of == Goal::Of::floorRatio    ? r.floorRatios
-                                        : g.of == Goal::Of::dialogRatio ? r.peerRatios
-                                                                        : r.values.count(Column::ours) != 0
-                                                                              ? r.values.at(Column::ours)
-                                                                              : std::vector<double>{};
+    const std::vector<double>& values = g.of == Goal::Of::floorRatio        ? r.floorRatios
+                                        : g.of == Goal::Of::dialogRatio     ? r.peerRatios
+                                        : r.values.count(Column::ours) != 0 ? r.values.at(Column::ours)
+                                                                            : std::vector<double>{};
     if (!text.empty()) text += "; ";
     text += g.text;
     text += values.empty() ? " (not measured)" : median(values) <= g.limit ? " (met)" : " (MISSED)";
@@ -301,8 +300,8 @@ bool awaitAck(PtyProcess& p, int ackFd, milliseconds timeout) {
   return false;
 }
 
-Playback play(std::vector<std::string> command, const std::filesystem::path& frames, ColourMode mode,
-              Answers answers, std::size_t frameCount) {
+Playback play(std::vector<std::string> command, const std::filesystem::path& frames, ColourMode mode, Answers answers,
+              std::size_t frameCount) {
   Pipe control;
   Pipe ack;
   command.push_back(frames.string());
@@ -357,8 +356,7 @@ int playOurs(int argc, char** argv) {
     backend.show(f.frame, f.dac);
     ++next;
     const std::uint32_t pauseMs =
-        next < frames.size() ? std::min(kLongestPauseMs, frames[next].atMs - std::min(frames[next].atMs, f.atMs))
-                             : 0;
+        next < frames.size() ? std::min(kLongestPauseMs, frames[next].atMs - std::min(frames[next].atMs, f.atMs)) : 0;
     // The terminal's answers (and anything else it sends) are read as the program reads them while it waits.
     const std::uint64_t until = backend.nowUs() + std::uint64_t{pauseMs} * 1000;
     while (backend.nowUs() < until) backend.wait(until, platform::KeyBuffer::kKeyCapacity);
@@ -385,19 +383,23 @@ void measureOutput(const bench::Recording& recording, const std::filesystem::pat
       // A frame sent in fewer bytes than its floor would show the floor to be no floor.
       for (std::size_t i = 0; i < count; ++i)
         if (ours.frameBytes[i] < floors[i])
-          note("frame " + std::to_string(i) + " took " + std::to_string(ours.frameBytes[i]) + " B, under its floor of " +
-               std::to_string(floors[i]) + " B (" + colourTitle(mode) + ", " + terminalTitle(answers) + ")");
+          note("frame " + std::to_string(i) + " took " + std::to_string(ours.frameBytes[i]) +
+               " B, under its floor of " + std::to_string(floors[i]) + " B (" + colourTitle(mode) + ", " +
+               terminalTitle(answers) + ")");
       if (std::getenv("PEER_BENCH_FRAMES") != nullptr)
         for (std::size_t i = 0; i < count; ++i)
-          note("frame " + std::to_string(i) + " at " + std::to_string(recording.frames[i].atMs) + " ms: " +
-               std::to_string(ours.frameBytes[i]) + " B, floor " + std::to_string(floors[i]) + " B");
-      Row& r = record("whole run (" + std::to_string(count) + " frames), " + colourTitle(mode) + ", " +
-                          terminalTitle(answers),
-                      "B", ours.total(), floor, peer.complete ? peer.total() : NAN);
+          note("frame " + std::to_string(i) + " at " + std::to_string(recording.frames[i].atMs) +
+               " ms: " + std::to_string(ours.frameBytes[i]) + " B, floor " + std::to_string(floors[i]) + " B");
+      Row& r = record(
+          "whole run (" + std::to_string(count) + " frames), " + colourTitle(mode) + ", " + terminalTitle(answers), "B",
+          ours.total(), floor, peer.complete ? peer.total() : NAN);
       goal(r, {Goal::Of::floorRatio, 1.1, "<= 1.1 of floor"});
       if (modes.empty())
-        modes = std::string("line feeds as written: ours ") + (ours.lineFeedsTranslated ? "no (CR LF)" : "yes") +
-                ", ncurses player " + (peer.lineFeedsTranslated ? "no (CR LF)" : "yes");
+        modes = std::string(
+                    "line feeds reach the emulator as written (no CR LF added; each program sets its own "
+                    "terminal): ours ") +
+                (ours.lineFeedsTranslated ? "no" : "yes") + ", ncurses player " +
+                (peer.lineFeedsTranslated ? "no" : "yes");
     }
   }
 }
@@ -459,7 +461,8 @@ int runEcho(int argc, char** argv) {
   std::vector<std::string> replies;
   for (std::size_t at = 0; at + 4 <= file.size();) {
     std::uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      length |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + i])) << (8 * i);
     at += 4;
     replies.push_back(file.substr(at, length));
     at += length;
@@ -537,22 +540,21 @@ struct Turn {
   std::function<void(int)> after;  // may be empty
   std::vector<double> ms;
   int lost = 0;
-  std::uint64_t cpuStart = 0;
-  std::uint64_t bytesStart = 0;
   double cpuUsPerKey = NAN;
   double bytesPerKey = NAN;
 };
 
 // Key i to each program in turn (the one that goes first changing from key to key), so a machine that slows down
-// slows all of them alike.
+// slows all of them alike. Processor time and bytes are those of the timed keys alone.
 void takeTurns(std::vector<Turn*> turns, int samples) {
-  for (Turn* t : turns) {
-    t->cpuStart = t->process->cpuNanoseconds();
-    t->bytesStart = t->process->bytesRead();
-  }
+  std::vector<std::uint64_t> cpu(turns.size(), 0);
+  std::vector<std::uint64_t> bytes(turns.size(), 0);
   for (int i = 0; i < samples; ++i) {
     for (std::size_t k = 0; k < turns.size(); ++k) {
-      Turn& t = *turns[(k + static_cast<std::size_t>(i)) % turns.size()];
+      const std::size_t which = (k + static_cast<std::size_t>(i)) % turns.size();
+      Turn& t = *turns[which];
+      const std::uint64_t cpuBefore = t.process->cpuNanoseconds();
+      const std::uint64_t bytesBefore = t.process->bytesRead();
       const auto sent = Clock::now();
       t.process->send(t.key(i));
       if (const auto last = t.process->settle(kQuiet, kKeyTimeout)) {
@@ -560,12 +562,14 @@ void takeTurns(std::vector<Turn*> turns, int samples) {
       } else {
         ++t.lost;
       }
+      cpu[which] += t.process->cpuNanoseconds() - cpuBefore;
+      bytes[which] += t.process->bytesRead() - bytesBefore;
       if (t.after) t.after(i);
     }
   }
-  for (Turn* t : turns) {
-    t->cpuUsPerKey = static_cast<double>(t->process->cpuNanoseconds() - t->cpuStart) / 1e3 / samples;
-    t->bytesPerKey = static_cast<double>(t->process->bytesRead() - t->bytesStart) / samples;
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    turns[k]->cpuUsPerKey = static_cast<double>(cpu[k]) / 1e3 / samples;
+    turns[k]->bytesPerKey = static_cast<double>(bytes[k]) / samples;
   }
 }
 
@@ -576,8 +580,8 @@ void latencyRows(const std::string& what, const Turn& ours, const Turn& echo, co
     goal(m, {Goal::Of::dialogRatio, 0.9, "<= 0.9 of dialog"});
     goal(m, {Goal::Of::floorRatio, 1.15, "<= 1.15 of floor"});
   }
-  record(what + ", key to last byte, 99th percentile", "ms", percentile(ours.ms, 0.99), percentile(echo.ms, 0.99),
-         NAN, dialog != nullptr ? percentile(dialog->ms, 0.99) : NAN);
+  record(what + ", key to last byte, 99th percentile", "ms", percentile(ours.ms, 0.99), percentile(echo.ms, 0.99), NAN,
+         dialog != nullptr ? percentile(dialog->ms, 0.99) : NAN);
   record(what + ", processor time per key", "us", ours.cpuUsPerKey, echo.cpuUsPerKey, NAN,
          dialog != nullptr ? dialog->cpuUsPerKey : NAN);
   record(what + ", bytes per key", "B", ours.bytesPerKey, NAN, NAN, dialog != nullptr ? dialog->bytesPerKey : NAN);
@@ -587,13 +591,14 @@ void latencyRows(const std::string& what, const Turn& ours, const Turn& echo, co
 
 void recordMemory(const std::string& what, const bench::Memory& during, long atExitKb, const bench::Memory* dialog,
                   long dialogExitKb) {
-  Row& peak = record("peak resident memory during the run (VmHWM): " + what, "MB", during.peakKb / 1024.0, NAN, NAN,
+  Row& peak = record("peak resident memory before the exit (VmHWM): " + what, "MB", during.peakKb / 1024.0, NAN, NAN,
                      dialog != nullptr ? dialog->peakKb / 1024.0 : NAN);
   goal(peak, {Goal::Of::ours, 8, "< 8 MB"});
   record("resident memory before the exit (VmRSS): " + what, "MB", during.nowKb / 1024.0, NAN, NAN,
          dialog != nullptr ? dialog->nowKb / 1024.0 : NAN);
-  record("peak resident memory at exit (ru_maxrss): " + what, "MB", atExitKb / 1024.0, NAN, NAN,
-         dialog != nullptr && dialogExitKb > 0 ? dialogExitKb / 1024.0 : NAN);
+  Row& end = record("peak resident memory to the end (VmHWM as it exits): " + what, "MB", atExitKb / 1024.0, NAN, NAN,
+                    dialog != nullptr && dialogExitKb > 0 ? dialogExitKb / 1024.0 : NAN);
+  goal(end, {Goal::Of::ours, 8, "< 8 MB"});
 }
 
 // The menu, a dialog opening, typing: ours, dialog and the echo program, key by key in turn.
@@ -620,8 +625,11 @@ void measureKeys(const Settings& settings, const std::string& dialog) {
     echo.settle(milliseconds{50}, kLongWait);
     std::optional<PtyProcess> peer;
     if (!dialog.empty()) {
-      peer.emplace(Launch{
-          {dialog, "--menu", "Choose", "12", "40", "4", "1", "One", "2", "Two", "3", "Three", "4", "Four"}, env, {}, {}});
+      peer.emplace(
+          Launch{{dialog, "--menu", "Choose", "12", "40", "4", "1", "One", "2", "Two", "3", "Three", "4", "Four"},
+                 env,
+                 {},
+                 {}});
       peer->settle(kStartQuiet, kLongWait);
     }
     const auto alternate = [](PtyProcess& p) {
@@ -646,8 +654,7 @@ void measureKeys(const Settings& settings, const std::string& dialog) {
     }
     const auto burst = [&](PtyProcess& p, bool alternating) {
       std::string keys;
-      for (int i = 0; i < settings.burstKeys; ++i)
-        keys += p.keyBytes(alternating && i % 2 == 1 ? Key::up : Key::down);
+      for (int i = 0; i < settings.burstKeys; ++i) keys += p.keyBytes(alternating && i % 2 == 1 ? Key::up : Key::down);
       const std::uint64_t before = p.bytesRead();
       const auto sent = Clock::now();
       p.send(keys);
@@ -673,12 +680,13 @@ void measureKeys(const Settings& settings, const std::string& dialog) {
       peer->send(peer->keyBytes(Key::enter));
       const auto end = peer->waitEnd(milliseconds{5000});
       dialogMemory = during;
-      dialogExitKb = end ? end->maxResidentKb : 0;
+      dialogExitKb = end ? end->peakKb : 0;
     }
   }
 
-  // A dialog opening: Enter on Basic Options (Esc closes it again, untimed) against Enter in one --inputbox
-  // opening the next.
+  // A dialog opening: Enter on a menu entry opens a dialog box. Ours: Enter on Basic Options opens the options
+  // dialog (Esc closes it again, untimed). dialog: Enter in a --menu opens the --inputbox that follows it (Enter
+  // there opens the next --menu, untimed).
   {
     const std::string open = reply(ours, ours.keyBytes(Key::enter));
     if (!screenShows(ours, " Set Options ")) {
@@ -694,26 +702,26 @@ void measureKeys(const Settings& settings, const std::string& dialog) {
       std::vector<std::string> chain{dialog};
       for (int i = 0; i <= settings.samples; ++i) {
         if (i > 0) chain.emplace_back("--and-widget");
-        chain.insert(chain.end(), {"--inputbox", "Box " + std::to_string(i), "8", "40"});
+        chain.insert(chain.end(), {"--menu", "Choose", "12", "40", "4", "1", "One", "2", "Two", "3", "Three", "4",
+                                   "Four", "--and-widget", "--inputbox", "Box " + std::to_string(i), "8", "40"});
       }
       peer.emplace(Launch{chain, env, {}, {}});
       peer->settle(kStartQuiet, kLongWait);
     }
-    Turn o{&ours, [&](int) { return ours.keyBytes(Key::enter); },
-           [&](int) {
-             ours.send(ours.keyBytes(Key::escape));
-             ours.settle(kQuiet, kKeyTimeout);
-           }};
-    Turn e{&echo, [&](int) { return ours.keyBytes(Key::enter); },
-           [&](int) {
-             echo.send(ours.keyBytes(Key::escape));
-             echo.settle(kQuiet, kKeyTimeout);
-           }};
-    Turn d{peer ? &*peer : nullptr, [&](int) { return peer->keyBytes(Key::enter); }};
+    const auto untimed = [](PtyProcess& p, Key key) {
+      return [&p, key](int) {
+        p.send(p.keyBytes(key));
+        p.settle(kQuiet, kKeyTimeout);
+      };
+    };
+    Turn o{&ours, [&](int) { return ours.keyBytes(Key::enter); }, untimed(ours, Key::escape)};
+    Turn e{&echo, [&](int) { return ours.keyBytes(Key::enter); }, untimed(echo, Key::escape)};
+    Turn d{peer ? &*peer : nullptr, [&](int) { return peer->keyBytes(Key::enter); },
+           peer ? untimed(*peer, Key::enter) : std::function<void(int)>{}};
     std::vector<Turn*> turns{&o, &e};
     if (peer) turns.push_back(&d);
     takeTurns(turns, settings.samples);
-    latencyRows("dialog opening (dialog: Enter in one --inputbox opens the next)", o, e, peer ? &d : nullptr, false);
+    latencyRows("dialog opening (dialog: Enter in a --menu opens an --inputbox)", o, e, peer ? &d : nullptr, false);
   }
 
   // Typing: a letter and Backspace in turn, in the User Profile's name field and in dialog's --inputbox.
@@ -761,10 +769,10 @@ void measureKeys(const Settings& settings, const std::string& dialog) {
   ours.send(ours.keyBytes(Key::enter));
   long exitKb = 0;
   if (const auto end = ours.waitEnd(milliseconds{5000})) {
-    exitKb = end->maxResidentKb;
+    exitKb = end->peakKb;
   } else {
     fail("the program did not end after Exit:\n" + ours.screenText());
-    exitKb = ours.stop(SIGTERM, milliseconds{2000}).maxResidentKb;
+    exitKb = ours.stop(SIGTERM, milliseconds{2000}).peakKb;
   }
   recordMemory("the keys' run (dialog: its --menu)", during, exitKb, dialog.empty() ? nullptr : &dialogMemory,
                dialogExitKb);
@@ -818,21 +826,25 @@ void measureStartUp(const Settings& settings, const std::string& dialog, const b
     std::filesystem::remove(copy);
     const bool asks = answers == Answers::xterm;
     // The peers ask nothing: they are timed in the answering terminal alone.
-    const Start ncurses =
-        asks ? startUp([&] { return Launch{{NCURSES_PLAYER, frames.string(), "256"}, env, {}, {}}; },
-                       settings.startRuns)
-             : Start{};
+    const Start ncurses = asks ? startUp(
+                                     [&] {
+                                       return Launch{{NCURSES_PLAYER, frames.string(), "256"}, env, {}, {}};
+                                     },
+                                     settings.startRuns)
+                               : Start{};
     const Start msgbox = asks && !dialog.empty()
-                             ? startUp([&] { return Launch{{dialog, "--msgbox", "Hello", "8", "40"}, env, {}, {}}; },
-                                       settings.startRuns)
+                             ? startUp(
+                                   [&] {
+                                     return Launch{{dialog, "--msgbox", "Hello", "8", "40"}, env, {}, {}};
+                                   },
+                                   settings.startRuns)
                              : Start{};
     const std::string where = std::string("first screen, 256 colours, ") + terminalTitle(answers);
     Row& t = record(where + ": start to its last byte (floor: cat of its bytes; dialog: --msgbox)", "ms", ours.ms,
                     cat.ms, ncurses.ms, msgbox.ms);
     if (asks) goal(t, {Goal::Of::floorRatio, 1.5, "<= 1.5 of floor"});
-    const double floor =
-        static_cast<double>(bench::floorBytes({recording.frames.front()}, floorTerminal(ColourMode::palette256, answers))
-                                .front());
+    const double floor = static_cast<double>(
+        bench::floorBytes({recording.frames.front()}, floorTerminal(ColourMode::palette256, answers)).front());
     record(where + ": bytes", "B", static_cast<double>(ours.bytes.size()), floor,
            asks ? static_cast<double>(ncurses.bytes.size()) : NAN);
   }
@@ -883,7 +895,7 @@ Resizes resizeFigures(PtyProcess& p) {
   return r;
 }
 
-void measureResizes(const std::string& dialog) {
+void measureResizes() {
   std::fprintf(stderr, "resizes: %d back to back\n", kStormResizes);
   ProfileFolder folder(false);
   PtyProcess ours(quindle(folder));
@@ -893,26 +905,15 @@ void measureResizes(const std::string& dialog) {
   }
   const Resizes o = resizeFigures(ours);
   if (!screenShows(ours, " About... ")) fail("the menu was not drawn again after the resizes");
-  Resizes d;
-  if (!dialog.empty()) {
-    PtyProcess peer(Launch{{dialog, "--menu", "Choose", "12", "40", "4", "1", "One", "2", "Two", "3", "Three", "4",
-                            "Four"},
-                           terminalFor(ColourMode::palette256),
-                           {},
-                           {}});
-    peer.settle(kStartQuiet, kLongWait);
-    d = resizeFigures(peer);
-  }
-  Row& same = record("a SIGWINCH that keeps the size, bytes", "B", o.sameSizeBytes, NAN, NAN, d.sameSizeBytes);
+  // dialog writes nothing at all for any of these here, so it has no figure to set beside ours.
+  Row& same = record("a SIGWINCH that keeps the size, bytes", "B", o.sameSizeBytes);
   goal(same, {Goal::Of::ours, 0, "0 B"});
-  record("one resize (80x25 to 100x30), bytes", "B", o.oneResizeBytes, NAN, NAN, d.oneResizeBytes);
-  Row& storm = record(std::to_string(kStormResizes) + " resizes back to back, bytes (floor: one resize)", "B",
-                      o.stormBytes, o.oneResizeBytes, NAN, d.stormBytes);
-  (void)storm;
+  record("one resize (80x25 to 100x30), bytes", "B", o.oneResizeBytes);
+  record(std::to_string(kStormResizes) + " resizes back to back, bytes (floor: one resize)", "B", o.stormBytes,
+         o.oneResizeBytes);
   Row& frames = record(std::to_string(kStormResizes) + " resizes back to back, screens drawn", "", o.stormFrames);
   goal(frames, {Goal::Of::ours, 1, "one repaint"});
-  record(std::to_string(kStormResizes) + " resizes back to back, last resize to the last byte", "ms",
-         o.stormSettledMs, NAN, NAN, d.stormSettledMs);
+  record(std::to_string(kStormResizes) + " resizes back to back, last resize to the last byte", "ms", o.stormSettledMs);
 }
 
 // ---- a paste ----
@@ -950,6 +951,7 @@ void measurePaste(const Settings& settings) {
     fail("no profile dialog for the paste");
     return;
   }
+  reply(ours, "a");
   const std::string rubout = reply(ours, ours.keyBytes(Key::backspace));
   // The plain reader: reads all of it in raw mode and answers the Backspace with what the program sent for it.
   Replies replies({rubout});
@@ -1073,8 +1075,9 @@ void printTable(const Settings& settings, const std::string& modes) {
     std::string ours = cell(r, Column::ours);
     if (!r.note.empty()) ours += " (" + r.note + ")";
     std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", r.measure.c_str(), ours.c_str(),
-                cell(r, Column::floor).c_str(), spreadText(r.floorRatios, "x").c_str(), cell(r, Column::ncurses).c_str(),
-                cell(r, Column::dialog).c_str(), spreadText(r.peerRatios, "x").c_str(), goalText(r).c_str());
+                cell(r, Column::floor).c_str(), spreadText(r.floorRatios, "x").c_str(),
+                cell(r, Column::ncurses).c_str(), cell(r, Column::dialog).c_str(),
+                spreadText(r.peerRatios, "x").c_str(), goalText(r).c_str());
   }
   std::printf("\nQuindle / peer: over dialog's figure where it has one, else over the ncurses player's.\n");
 }
@@ -1127,7 +1130,7 @@ int main(int argc, char** argv) {
     if (part("output")) measureOutput(recording, frames, gSelf.c_str(), modes);
     if (part("start")) measureStartUp(settings, dialog, recording, frames);
     if (part("keys")) measureKeys(settings, dialog);
-    if (part("resize")) measureResizes(dialog);
+    if (part("resize")) measureResizes();
     if (part("paste")) measurePaste(settings);
     if (part("idle")) measureIdle(settings, dialog, frames);
   }

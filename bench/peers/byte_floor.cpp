@@ -16,10 +16,10 @@ using platform::kScreenColumns;
 using platform::kScreenRows;
 using platform::terminal::ColourMode;
 
-constexpr std::size_t kShowOrHideCursor = 6;  // CSI ? 25 h / l
-constexpr std::size_t kCursorShape = 5;       // CSI n SP q
-constexpr std::size_t kSgrFraming = 3;        // CSI ... m
-constexpr std::size_t kOscFraming = 5;        // OSC 4 ... ST
+constexpr std::size_t kShowOrHideCursor = 6;       // CSI ? 25 h / l
+constexpr std::size_t kCursorShape = 5;            // CSI n SP q
+constexpr std::size_t kSgrFraming = 3;             // CSI ... m
+constexpr std::size_t kOscFraming = 5;             // OSC 4 ... ST
 constexpr std::size_t kPaletteEntry = 1 + 1 + 12;  // ;n;rgb:rr/gg/bb, plus the index's digits
 
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
@@ -55,8 +55,7 @@ struct Look {
   int foreground = 0;  // left out of the comparison for blanks
   int background = 0;
   bool operator==(const Look& o) const {
-    return character == o.character && background == o.background &&
-           (isBlank(character) || foreground == o.foreground);
+    return character == o.character && background == o.background && (isBlank(character) || foreground == o.foreground);
   }
 };
 
@@ -145,8 +144,7 @@ class FloorCounter {
 
   std::size_t sgrLength(int colour, bool background) const {
     std::string parameters;
-    platform::terminal::appendSgrColour(parameters, palette_ ? ColourMode::ansi16 : terminal_.mode, colour,
-                                        background);
+    platform::terminal::appendSgrColour(parameters, palette_ ? ColourMode::ansi16 : terminal_.mode, colour, background);
     return parameters.size();
   }
 
@@ -190,8 +188,8 @@ class FloorCounter {
       std::size_t cost = glyph * static_cast<std::size_t>(count);
       if (terminal_.repeat && count > 1) cost = std::min(cost, glyph + csi(count - 1));
       if (isBlank(look.character)) {
-        if (next > kScreenColumns) cost = std::min<std::size_t>(cost, 3);                       // EL
-        cost = std::min(cost, csi(count) + (next < end ? csi(count) : 0));                    // ECH, CUF
+        if (next > kScreenColumns) cost = std::min<std::size_t>(cost, 3);   // EL
+        cost = std::min(cost, csi(count) + (next < end ? csi(count) : 0));  // ECH, CUF
       }
       bytes += cost;
       column = next;

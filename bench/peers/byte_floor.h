@@ -14,8 +14,8 @@ namespace quindle::bench {
 // What the terminal offers a program beyond its colour mode (as its answers at start-up tell).
 struct FloorTerminal {
   platform::terminal::ColourMode mode = platform::terminal::ColourMode::palette256;
-  bool repeat = false;   // REP (CSI n b)
-  bool palette = false;  // its 16 colours may be programmed (OSC 4); never in truecolor
+  bool repeat = false;                          // REP (CSI n b)
+  bool palette = false;                         // its 16 colours may be programmed (OSC 4); never in truecolor
   std::array<platform::Rgb, 16> userPalette{};  // what those 16 show before anything is programmed
 };
 

@@ -6,7 +6,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,10 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -312,18 +311,20 @@ bool PtyProcess::translatesLineFeeds() const {
 bool PtyProcess::reap(bool block) {
   if (ended_) return true;
   int status = 0;
-  rusage usage{};
-  const pid_t r = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
+  const pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
   if (r != pid_) return false;
-  ended_ = Ended{status, usage.ru_maxrss};
+  ended_ = Ended{status, lastPeakKb_};
   return true;
 }
 
 std::optional<Ended> PtyProcess::waitEnd(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (!reap(false)) {
+  for (;;) {
+    // Read while it still runs (a zombie has no memory left to tell).
+    if (const long peak = memory().peakKb; peak > 0) lastPeakKb_ = std::max(lastPeakKb_, peak);
+    if (reap(false)) break;
     if (Clock::now() >= deadline) return std::nullopt;
-    readAvailable(milliseconds{10});
+    readAvailable(milliseconds{1});
   }
   while (readAvailable(milliseconds{0})) {
   }

@@ -54,7 +54,9 @@ enum class Key { up, down, enter, backspace, escape, pasteStart, pasteEnd };
 
 struct Ended {
   int waitStatus = 0;
-  long maxResidentKb = 0;  // the high-water mark of its resident memory
+  // The high-water mark of its resident memory (VmHWM) as last read before it went, when waitEnd saw it go. Not
+  // ru_maxrss: that keeps the resident size of the forked bench from before the exec.
+  long peakKb = 0;
 };
 
 class PtyProcess {
@@ -114,6 +116,7 @@ class PtyProcess {
   std::string output_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
   std::optional<Ended> ended_;
+  long lastPeakKb_ = 0;
   // While set, what the emulator sends goes here instead of to the program.
   std::string* capture_ = nullptr;
   Answers answers_;

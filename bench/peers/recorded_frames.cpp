@@ -14,8 +14,7 @@ namespace {
 constexpr std::size_t kCellBytes = 2 * platform::kScreenCells;
 constexpr std::size_t kCursorBytes = 4;
 constexpr std::size_t kTimeBytes = 4;
-constexpr std::size_t kRecordBytes =
-    kCellBytes + kCursorBytes + std::tuple_size_v<platform::DacRegisters> + kTimeBytes;
+constexpr std::size_t kRecordBytes = kCellBytes + kCursorBytes + std::tuple_size_v<platform::DacRegisters> + kTimeBytes;
 
 }  // namespace
 

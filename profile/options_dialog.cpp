@@ -40,13 +40,8 @@ void editOptions(ProgramState& state, ui::Kit& kit, const ui::FormKeyHook& keyHo
   window.setWindowColours(kBorderColour, kBodyColour, kTitleColour, kIconColour);
   window.setCloseIcon(false);
 
-  form.drawForm();
   form.setKeyHook(keyHook);
-  std::uint8_t result = kNone;
-  do result = form.runForm();
-  while (result != kFinished && result != kEscaped);
-
-  if (result == kFinished) {
+  if (form.runUntilAcceptedOrEscaped()) {
     if (method.selected() != 0) state.method = static_cast<GenerationMethod>(method.selected());
     state.profile.highNumber = static_cast<std::uint16_t>(highNumber.value().value_or(state.profile.highNumber));
     state.profile.musicAtStart = state.musicOn;

@@ -88,13 +88,8 @@ void editProfile(ProgramState& state, ui::Kit& kit, const std::filesystem::path&
   window.setWindowTitle(" User Profile ");
   window.setCloseIcon(true);
 
-  form.drawForm();
   form.setKeyHook(keyHook);
-  std::uint8_t result = kNone;
-  do result = form.runForm();
-  while (result != kFinished && result != kEscaped);
-
-  if (result == kFinished) {
+  if (form.runUntilAcceptedOrEscaped()) {
     profile.name = name.text();
     profile.birthDate = birthDate.dayNumber().value_or(profile.birthDate);
     profile.sex = static_cast<std::uint16_t>(sex.selected());

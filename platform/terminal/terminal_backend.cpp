@@ -23,9 +23,6 @@ constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kNsPerUs = 1000;
 constexpr std::uint64_t kUsPerSecond = 1'000'000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-// The BIOS timer: 0x1800B0 ticks a day.
-constexpr std::uint64_t kTicksPerDay = 0x1800B0;
-constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
 
 struct LocalNow {
   std::tm tm{};
@@ -49,7 +46,7 @@ std::uint32_t ticksSinceMidnight(const LocalNow& now) {
        static_cast<std::uint64_t>(std::min(now.tm.tm_sec, 59))) *
           1000 +
       static_cast<std::uint64_t>(now.milliseconds);
-  return static_cast<std::uint32_t>(ms * kTicksPerDay / kMsPerDay);
+  return static_cast<std::uint32_t>(ticksIn(ms));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // the closing message and the farewell, by keys, clicks, drags and pastes.
 //
 // The record was written by the program itself. A change meant to alter what the program shows writes it again:
-//   QUINDLE_RECORD_SCREENS=1 build/quindle_tests --gtest_filter='WholeRun.*'
+//   QUINDLE_RECORD_SCREENS=1 build/tests/quindle_tests --gtest_filter='WholeRun.*'
 // and the difference in the file (git diff tests/app/whole_run.screens) is then the change on screen.
 #include <gtest/gtest.h>
 

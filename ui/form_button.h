@@ -1,7 +1,7 @@
 // A form's button: a label (its "~" letter, if any, is a hot key) that ends or steers the form with its code.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "ui/form_item.h"
 #include "ui/hot_label.h"

@@ -48,8 +48,9 @@ std::uint8_t PromptBox::showPrompt() {
   const Area frame = areaFor(minimumWidth());
   const std::vector<BoxButton> shown = orKitError(kWindowShortage, [&] {
     std::vector<BoxButton> placed;
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
       placed.push_back({buttons_[i].label, buttonColumn(i, frame.width())});
+    }
     return placed;
   });
   const std::optional<std::uint8_t> end = runBox(frame, shown, Keys::prompt);

@@ -178,12 +178,11 @@ void firstStart(ProgramRun& r) {
   r.press(kEnter);
 }
 
-// A start with the music stored off, where saving fails; the boxes' other keys.
+// A start in a folder where the profile cannot be written; the boxes' other keys.
 void unwritableProfile(ProgramRun& r) {
   using namespace ui;
-  writeProfile(r, false);
   std::filesystem::permissions(r.folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  r.press(kSpace);
+  r.pressDuringTitle();
   r.press({kAltQ, 'g', kEnter});
   r.press({kAltO, 'd', kF10});
   paste(r, "s");
@@ -198,7 +197,16 @@ void unwritableProfile(ProgramRun& r) {
   r.press(kEsc);
 }
 
-const std::vector<Scene> kScenes{{"first start", firstStart}, {"unwritable profile", unwritableProfile}};
+// A start with a profile that keeps the music off: the title waits for a key.
+void storedProfile(ProgramRun& r) {
+  using namespace ui;
+  writeProfile(r, false);
+  r.press(kSpace);
+  r.press({kAltQ, 'g', kEnter, kAltO, 'm', kEnter, kAltX, kEnter, kEnter});
+}
+
+const std::vector<Scene> kScenes{
+    {"first start", firstStart}, {"unwritable profile", unwritableProfile}, {"stored profile", storedProfile}};
 
 std::string recordOfScenes() {
   std::string record =

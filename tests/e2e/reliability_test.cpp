@@ -315,7 +315,8 @@ class SignalOnEveryScreenLong : public SignalOnEveryScreen {};
     size.ws_col = static_cast<unsigned short>(i % 2 == 0 ? 81 : 80);
     size.ws_row = 25;
     ioctl(fd, TIOCSWINSZ, &size);
-    usleep(2000);
+    // Longer than the program lets a resize settle before it draws: each one is a repaint.
+    usleep(25000);
     blocked = heldUpOnOutput(h.pid());
   }
   // Back to the size the harness's emulator has.

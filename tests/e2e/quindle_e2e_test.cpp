@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -574,6 +576,56 @@ TEST_F(QuindleRun, AsksForALargerTerminalUntilResized) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0) << *status;
   expectTerminalGivenBack(h);
+}
+
+// A terminal smaller than 80x25 is asked to become 80x25 (the harness plays one that does when the test resizes
+// it) and is given its own size back on the way out, unless its user resized it meanwhile.
+TEST_F(QuindleRun, AsksASmallTerminalForTheScreenSizeAndGivesItsOwnBack) {
+  struct Case {
+    const char* what;
+    int columns;
+    int rows;
+    bool granted;           // the terminal takes the size asked for
+    bool resizedByTheUser;  // and the user then gives it another
+    const char* request;    // what is asked at start ("" nothing)
+    const char* giveBack;   // what is asked on the way out ("" nothing)
+  };
+  const std::vector<Case> cases{
+      {"80x24, resized", 80, 24, true, false, "\x1b[8;25;80t", "\x1b[8;24;80t"},
+      {"100x20, resized", 100, 20, true, false, "\x1b[8;25;100t", "\x1b[8;20;100t"},
+      {"80x24, then resized by the user", 80, 24, true, true, "\x1b[8;25;80t", ""},
+      {"80x25 already", 80, 25, false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    PtyHarness h(program({}, c.columns, c.rows));
+    const Screen s{h, (std::max(c.columns, 80) - 80) / 2, 0};
+    if (c.granted) {
+      ASSERT_TRUE(h.waitFor([&](const PtyHarness& t) { return t.output().find(c.request) != std::string::npos; }, kWait,
+                            "the request for 80x25"))
+          << c.what;
+      h.resize(std::max(c.columns, 80), 25);
+    }
+    ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return titleShown(s); }, kWait, "the title window")) << c.what;
+    if (c.resizedByTheUser) {
+      h.resize(90, 30);
+      h.settle();
+    }
+    const std::size_t beforeTheEnd = h.output().size();
+    h.kill(SIGTERM);
+    ASSERT_TRUE(h.waitExit(kWait).has_value()) << c.what;
+    // Window resizes (XTWINOPS 8) at start and after the last frame.
+    static const std::regex kResize("\x1b\\[8;[0-9]+;[0-9]+t");
+    const std::string& out = h.output();
+    std::smatch first;
+    const std::string start = out.substr(0, beforeTheEnd);
+    const bool asked = std::regex_search(start, first, kResize);
+    EXPECT_EQ(asked ? first.str() : "", c.request) << c.what;
+    std::smatch last;
+    const std::string end = out.substr(beforeTheEnd);
+    const bool given = std::regex_search(end, last, kResize);
+    EXPECT_EQ(given ? last.str() : "", c.giveBack) << c.what;
+    expectTerminalGivenBack(h);
+  }
 }
 
 // ---- signals ----

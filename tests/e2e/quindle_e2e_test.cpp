@@ -628,6 +628,30 @@ TEST_F(QuindleRun, AsksASmallTerminalForTheScreenSizeAndGivesItsOwnBack) {
   }
 }
 
+// The Linux console answers no palette query but takes ESC ] P n rrggbb; ESC ] R gives its own colours back, on
+// every way out. (The harness's emulator takes ESC ] P for the start of a string: only the bytes are looked at.)
+TEST_F(QuindleRun, TheLinuxConsolesPaletteIsSetAndGivenBack) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGSEGV}) {
+    LaunchOptions options = program();
+    options.environment = {{"TERM", "linux"}};
+    PtyHarness h(options);
+    ASSERT_TRUE(h.waitFor([](const PtyHarness& t) { return t.output().find("\x1b]P") != std::string::npos; }, kWait,
+                          "the console's palette set"))
+        << signal;
+    h.settle();
+    // The start-up questions (which the console swallows) end with CSI c; no palette is set by OSC 4 after them.
+    const std::size_t asked = h.output().find("\x1b[c");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_EQ(h.output().find("\x1b]4;", asked), std::string::npos) << "an OSC 4 the console does not take";
+    h.kill(signal);
+    ASSERT_TRUE(h.waitExit(kWait).has_value()) << signal;
+    const std::string& out = h.output();
+    const std::size_t reset = out.rfind("\x1b]R");
+    EXPECT_TRUE(reset != std::string::npos && reset > out.rfind("\x1b]P")) << "signal " << signal;
+    EXPECT_GT(out.rfind("\x1b[?1049l"), reset) << "signal " << signal;
+  }
+}
+
 // ---- signals ----
 
 class QuindleSignal : public QuindleRun, public ::testing::WithParamInterface<int> {};

@@ -817,5 +817,39 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
 INSTANTIATE_TEST_SUITE_P(Ways, QuindleSuspend, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "CtrlZ" : "SIGTSTP"); });
 
+// Stopped with Ctrl-Z, the program gives a small terminal its own size back; continued, it asks for 80x25 again.
+// The test plays a terminal that resizes as asked.
+TEST_F(QuindleRun, ASmallTerminalHasItsOwnSizeWhileTheProgramIsStopped) {
+  const std::string script = "set -m; '" + quindleBinary() +
+                             "' --no-sound; touch stopped; while [ ! -e go ]; do sleep 0.02; done; fg; exit $?";
+  LaunchOptions options = program({}, 80, 24);
+  options.argv = {"/bin/bash", "-c", script};
+  PtyHarness h(options);
+  const auto askedSince = [&h](std::size_t from, std::string_view request) {
+    return [&h, from, request](const PtyHarness&) { return h.output().find(request, from) != std::string::npos; };
+  };
+  ASSERT_TRUE(h.waitFor(askedSince(0, "\x1b[8;25;80t"), kWait, "the request for 80x25"));
+  h.resize(80, 25);
+  ASSERT_TRUE(startToMenu(h, Screen{h}));
+  const std::size_t beforeTheStop = h.output().size();
+  h.send("\x1a");
+  ASSERT_TRUE(h.waitFor(askedSince(beforeTheStop, "\x1b[8;24;80t"), kWait, "the terminal's own size back"));
+  h.resize(80, 24);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return std::filesystem::exists(directory_ / "stopped"); }, kWait,
+                        "the shell's turn"));
+  const std::size_t beforeTheResume = h.output().size();
+  std::ofstream(directory_ / "go").put('\n');
+  ASSERT_TRUE(h.waitFor(askedSince(beforeTheResume, "\x1b[8;25;80t"), kWait, "80x25 asked for again"));
+  h.resize(80, 25);
+  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu again"));
+  h.settle();
+  const std::size_t beforeTheEnd = h.output().size();
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, Screen{h}));
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  EXPECT_NE(h.output().find("\x1b[8;24;80t", beforeTheEnd), std::string::npos) << "the size given back at the end";
+}
+
 }  // namespace
 }  // namespace quindle::e2e

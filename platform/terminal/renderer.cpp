@@ -191,11 +191,12 @@ void Renderer::programPalette(const Frame& frame, std::string& out) {
     const Rgb wanted = paletteWanted_[index];
     if (!used[index] || paletteShown_[index] == wanted) continue;
     paletteShown_[index] = wanted;
-    char colour[32];
+    const unsigned ansi = static_cast<unsigned>(index) & 0x0F;
+    char colour[48];
     if (consolePalette_) {
-      std::snprintf(colour, sizeof colour, "\x1b]P%zx%02x%02x%02x", index, wanted.red, wanted.green, wanted.blue);
+      std::snprintf(colour, sizeof colour, "\x1b]P%x%02x%02x%02x", ansi, wanted.red, wanted.green, wanted.blue);
     } else {
-      std::snprintf(colour, sizeof colour, "%s%zu;rgb:%02x/%02x/%02x", out.size() == start ? "\x1b]4;" : ";", index,
+      std::snprintf(colour, sizeof colour, "%s%u;rgb:%02x/%02x/%02x", out.size() == start ? "\x1b]4;" : ";", ansi,
                     wanted.red, wanted.green, wanted.blue);
     }
     out += colour;
@@ -257,10 +258,16 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
 
 std::string Renderer::notice() {
   // The ways to 25 rows in the terminals that ignore the request for them (xterm by default, st, the VTE ones).
-  static constexpr std::array<std::string_view, 7> kLines{
-      "Please enlarge the terminal to", "at least 80 columns x 25 rows.", "",
-      "xterm: xterm -geometry 80x25",   "or in it: resize -s 25 80",      "GNOME Terminal: the profile's size",
-      "tmux: set -g status off"};
+  static constexpr std::array<std::string_view, 6> kLines{"Please enlarge the terminal to",
+                                                          "at least 80 columns x 25 rows.",
+                                                          "",
+                                                          "xterm:          xterm -geometry 80x25",
+                                                          "GNOME Terminal: the profile's size",
+                                                          "tmux:           set -g status off"};
+  std::size_t widest = 0;
+  for (const std::string_view line : kLines) widest = std::max(widest, line.size());
+  // One block, left-aligned, standing centred.
+  const int left = std::max(1, (size_.columns - static_cast<int>(widest)) / 2 + 1);
   std::string out(kSyncBegin);
   out += kResetState;
   out += kClearScreen;
@@ -268,9 +275,9 @@ std::string Renderer::notice() {
   for (std::size_t i = 0; i < kLines.size(); ++i) {
     const int row = top + static_cast<int>(i);
     if (row > size_.rows) break;
-    const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns)));
+    const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns - left + 1)));
     if (text.empty()) continue;
-    appendCursorPosition(out, row, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
+    appendCursorPosition(out, row, left);
     out += text;
   }
   out += kHideCursor;

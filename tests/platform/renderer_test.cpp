@@ -296,6 +296,10 @@ TEST(RendererTest, ASmallTerminalShowsANoticeUntilResized) {
     const Parsed p = parse(renderer.render(f, kVga));
     EXPECT_EQ(p.text.find('#'), std::string::npos);
     EXPECT_NE(p.text.find(size.columns >= 30 ? "at least 80 columns x 25 rows." : "at least"), std::string::npos);
+    // And how to get there, where it fits.
+    if (size.rows >= 6) {
+      EXPECT_NE(p.text.find("xterm -geometry 80x25"), std::string::npos);
+    }
     EXPECT_EQ(renderer.render(f, kVga), "");
     renderer.resize({80, 25});
     EXPECT_EQ(parse(renderer.render(f, kVga)).text, std::string(kScreenCells, '#'));

@@ -74,6 +74,7 @@ constexpr std::size_t kProfileSize = 72;
 constexpr std::size_t kHighNumberOffset = 69;
 constexpr std::uint8_t kDefaultHighNumber = 48;
 constexpr int kStormResizes = 200;
+constexpr milliseconds kSlowLink{30};  // a slow link's round trip, for the first screen
 constexpr std::size_t kPasteBytes = 1 << 20;
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // every frame the program draws opens with it
 
@@ -806,25 +807,42 @@ void measureStartUp(const Settings& settings, const std::string& dialog, const b
   std::fprintf(stderr, "first screen: %d starts each\n", settings.startRuns);
   ProfileFolder folder(false);
   const auto env = terminalFor(ColourMode::palette256);
-  for (const Answers answers : {Answers::xterm, Answers::none}) {
-    const Start ours = startUp([&] { return quindle(folder, answers); }, settings.startRuns);
+  // A local terminal answers at once; one behind a slow link after its round trip; a silent one never.
+  struct Kind {
+    Answers answers;
+    milliseconds delay;
+    std::string title;
+  };
+  const std::vector<Kind> kinds{
+      {Answers::xterm, milliseconds{0}, terminalTitle(Answers::xterm)},
+      {Answers::xterm, kSlowLink, "terminal answering after " + std::to_string(kSlowLink.count()) + " ms"},
+      {Answers::none, milliseconds{0}, terminalTitle(Answers::none)}};
+  for (const Kind& kind : kinds) {
+    const Answers answers = kind.answers;
+    const auto inTerminal = [&](Launch l) {
+      l.answers = answers;
+      l.answerDelay = kind.delay;
+      return l;
+    };
+    const Start ours = startUp([&] { return inTerminal(quindle(folder)); }, settings.startRuns);
     if (ours.bytes.empty()) {
-      fail(std::string("the program drew nothing in a ") + terminalTitle(answers));
+      fail("the program drew nothing in a " + kind.title);
       continue;
     }
-    // The floor: cat of the same bytes, in the same terminal.
+    // The floor: cat of the same bytes.
     const std::filesystem::path copy =
         std::filesystem::temp_directory_path() / ("quindle-bench-first-" + std::to_string(::getpid()));
     std::ofstream(copy, std::ios::binary).write(ours.bytes.data(), static_cast<std::streamsize>(ours.bytes.size()));
     const Start cat = startUp(
         [&] {
+          // cat needs no answers; in its cooked terminal they would only come back as echo.
           Launch l{{"cat", copy.string()}, env, {}, {}};
-          l.answers = answers;
+          l.answers = Answers::none;
           return l;
         },
         settings.startRuns);
     std::filesystem::remove(copy);
-    const bool asks = answers == Answers::xterm;
+    const bool asks = answers == Answers::xterm && kind.delay.count() == 0;
     // The peers ask nothing: they are timed in the answering terminal alone.
     const Start ncurses = asks ? startUp(
                                      [&] {
@@ -839,14 +857,17 @@ void measureStartUp(const Settings& settings, const std::string& dialog, const b
                                    },
                                    settings.startRuns)
                              : Start{};
-    const std::string where = std::string("first screen, 256 colours, ") + terminalTitle(answers);
+    const std::string where = "first screen, 256 colours, " + kind.title;
     Row& t = record(where + ": start to its last byte (floor: cat of its bytes; dialog: --msgbox)", "ms", ours.ms,
                     cat.ms, ncurses.ms, msgbox.ms);
     if (asks) goal(t, {Goal::Of::floorRatio, 1.5, "<= 1.5 of floor"});
+    if (kind.delay.count() > 0) t.note = "the round trip alone is " + std::to_string(kind.delay.count()) + " ms";
     const double floor = static_cast<double>(
         bench::floorBytes({recording.frames.front()}, floorTerminal(ColourMode::palette256, answers)).front());
-    record(where + ": bytes", "B", static_cast<double>(ours.bytes.size()), floor,
-           asks ? static_cast<double>(ncurses.bytes.size()) : NAN);
+    Row& b =
+        record(where + ": bytes (the set-up and the questions with it)", "B", static_cast<double>(ours.bytes.size()),
+               floor, asks ? static_cast<double>(ncurses.bytes.size()) : NAN);
+    if (asks) goal(b, {Goal::Of::floorRatio, 1.5, "<= 1.5 of floor"});
   }
 }
 

@@ -162,6 +162,10 @@ ChildRun runInTerminal(const std::function<void()>& body, bool underAShell = fal
   return run;
 }
 
+// A way out by a signal drops what the terminal has not taken yet: a terminal that keeps up has taken the frame
+// after this long (the test reads every 10 ms).
+void letTheTerminalTakeIt() { poll(nullptr, 0, 100); }
+
 std::unique_ptr<TerminalSession> startSession() {
   TerminalSession::Started started = TerminalSession::start(STDIN_FILENO, STDOUT_FILENO);
   if (!started.session) _exit(90);
@@ -332,6 +336,7 @@ TEST(TerminalSessionTest, AStackOverflowGivesTheTerminalBack) {
     auto session = startSession();
     session->enterFullScreen();
     session->write(kFrame);
+    letTheTerminalTakeIt();
     _exit(recurse(0));
   });
   EXPECT_EQ(run.signal, SIGSEGV) << (run.exited ? "exited with " + std::to_string(run.code) : "");
@@ -370,6 +375,7 @@ TEST(TerminalSessionTest, EveryWayOutGivesBackWhatTheRendererChanged) {
           session->setGiveBack(std::string(kPaletteBack));
           session->enterFullScreen();
           session->write(kFrame);
+          letTheTerminalTakeIt();
           c.leave(*session);
           session.release();  // the way out under test is the only one
           _exit(0);

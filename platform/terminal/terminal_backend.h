@@ -30,8 +30,10 @@ class TerminalBackend final : public Backend {
     bool probe = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
-  // Bytes read from the terminal at a time: a paste waits in the terminal's own queue, not in ours.
-  static constexpr std::size_t kReadChunk = 64;
+  // Bytes read from the terminal at a time: a paste or a burst comes in a few large reads. What one read gives
+  // waits here behind the key buffer, and nothing more is read until it has all been handed over: the rest of a
+  // paste waits in the terminal's own queue.
+  static constexpr std::size_t kReadChunk = 16384;
 
   // Runs on the terminal the session has taken over (inFd is its input).
   TerminalBackend(std::unique_ptr<TerminalSession> session, int inFd, Options options);

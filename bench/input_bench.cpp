@@ -205,43 +205,49 @@ Figures pasteIntoPlainReader() {
   return f;
 }
 
-// Processor time per key, keys sent one at a time, each answered before the next.
-double menuMovesCpuUs(const std::filesystem::path& directory) {
-  Child c = startQuindle(directory);
+// Processor time per key, keys sent one at a time, each answered (its frame closed) before the next; and the
+// bytes each answer took.
+struct PerKey {
+  double cpuUs = 0;
+  std::size_t bytes = 0;
+};
+
+PerKey takeKeysInTurn(Child& c) {
   const double cpu0 = cpuUs(c.pid);
+  const std::size_t bytes0 = c.output.size();
   for (int i = 0; i < kKeys; ++i) {
     const std::size_t before = c.output.size();
     send(c, i % 2 == 0 ? "\x1b[C" : "\x1b[D");
-    // Answered: its frame is closed.
     waitForText(c, "\x1b[?2026l", before, 5000);
   }
-  const double perKey = (cpuUs(c.pid) - cpu0) / kKeys;
+  return {(cpuUs(c.pid) - cpu0) / kKeys, (c.output.size() - bytes0) / kKeys};
+}
+
+PerKey menuMoves(const std::filesystem::path& directory) {
+  Child c = startQuindle(directory);
+  const PerKey perKey = takeKeysInTurn(c);
   finish(c);
   return perKey;
 }
 
-double echoCpuUs() {
-  Child c = spawn([] {
+// The echo program: raw mode, and for each key read an answer of as many bytes as ours, ended as ours are.
+double echoCpuUs(std::size_t answerBytes) {
+  const std::string end = "\x1b[?2026l";
+  const std::string answer = std::string(std::max(answerBytes, end.size()) - end.size(), 'x') + end;
+  Child c = spawn([&answer] {
     makeRaw(0);
     if (write(1, "ready", 5) < 0) _exit(1);
     char buffer[4096];
     for (;;) {
       const ssize_t n = read(0, buffer, sizeof buffer);
       if (n <= 0) _exit(1);
-      // A frame's worth of answer for each key, ended as ours are.
-      if (write(1, "\x1b[?2026h\x1b[1;1Hx\x1b[?2026l", 23) < 0) _exit(1);
+      if (write(1, answer.data(), answer.size()) < 0) _exit(1);
     }
   });
   waitForText(c, "ready", 0);
-  const double cpu0 = cpuUs(c.pid);
-  for (int i = 0; i < kKeys; ++i) {
-    const std::size_t before = c.output.size();
-    send(c, i % 2 == 0 ? "\x1b[C" : "\x1b[D");
-    waitForText(c, "\x1b[?2026l", before, 5000);
-  }
-  const double perKey = (cpuUs(c.pid) - cpu0) / kKeys;
+  const PerKey perKey = takeKeysInTurn(c);
   finish(c);
-  return perKey;
+  return perKey.cpuUs;
 }
 
 template <typename T>
@@ -281,13 +287,18 @@ int main(int argc, char** argv) {
   if (only == "paste") return 0;
 
   std::vector<double> keys, echo;
+  std::vector<std::size_t> bytes;
   for (int run = 0; run < kRuns; ++run) {
-    keys.push_back(menuMovesCpuUs(directory));
-    echo.push_back(echoCpuUs());
+    const PerKey ours = menuMoves(directory);
+    keys.push_back(ours.cpuUs);
+    bytes.push_back(ours.bytes);
+    echo.push_back(echoCpuUs(ours.bytes));
   }
   std::printf("menu moves, %d keys one at a time (median of %d runs)\n", kKeys, kRuns);
-  std::printf("  quindle %.1f us of processor time per key, echo program %.1f us: ratio %.2f\n", median(keys),
-              median(echo), median(keys) / median(echo));
+  std::printf(
+      "  quindle %.1f us of processor time per key (%zu bytes answered), echo program answering as many "
+      "bytes %.1f us: ratio %.2f\n",
+      median(keys), median(bytes), median(echo), median(keys) / median(echo));
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
   return 0;

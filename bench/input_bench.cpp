@@ -106,7 +106,7 @@ void send(Child& c, const std::string& bytes) {
       at += static_cast<std::size_t>(n);
     } else {
       pollfd fd{c.master, POLLIN | POLLOUT, 0};
-      poll(&fd, 1, 5);
+      poll(&fd, 1, 1);
       if (fd.revents & POLLIN) readSome(c, 0);
     }
   }
@@ -143,7 +143,10 @@ Child startQuindle(const std::filesystem::path& directory) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     unsetenv("COLORTERM");
-    execl(QUINDLE_BINARY, QUINDLE_BINARY, "--no-sound", static_cast<char*>(nullptr));
+    // Another build (an older one, to compare) where QUINDLE_BENCH_BINARY names it.
+    const char* other = std::getenv("QUINDLE_BENCH_BINARY");
+    const char* binary = other != nullptr ? other : QUINDLE_BINARY;
+    execl(binary, binary, "--no-sound", static_cast<char*>(nullptr));
   });
   if (!waitForText(c, "Lottery", 0)) std::fprintf(stderr, "no title\n");
   settle(c, 200);
@@ -159,10 +162,10 @@ struct Figures {
   long reads = 0;
 };
 
-// A megabyte pasted, then Alt-X: done when the exit prompt shows.
-Figures pasteIntoQuindle(const std::filesystem::path& directory) {
+// A megabyte pasted (or nothing), then Alt-X: done when the exit prompt shows.
+Figures pasteIntoQuindle(const std::filesystem::path& directory, bool pasting = true) {
   Child c = startQuindle(directory);
-  const std::string text = paste() + kAltX;
+  const std::string text = (pasting ? paste() : "") + kAltX;
   const std::size_t from = c.output.size();
   const double cpu0 = cpuUs(c.pid);
   const long reads0 = readCalls(c.pid);
@@ -283,6 +286,9 @@ int main(int argc, char** argv) {
     std::printf("  %-14s %9.1f %9.1f %7ld\n", "quindle", median(ms), median(cpu), median(reads));
     std::printf("  %-14s %9.1f %9.1f %7ld\n", "plain reader", median(plainMs), median(plainCpu), median(plainReads));
     std::printf("  %-14s %9.2f %9.2f\n", "ratio", median(ms) / median(plainMs), median(cpu) / median(plainCpu));
+    std::vector<double> alone;
+    for (int run = 0; run < kRuns; ++run) alone.push_back(pasteIntoQuindle(directory, false).ms);
+    std::printf("  (Alt-X alone until the exit prompt shows: %.1f ms)\n", median(alone));
   }
   if (only == "paste") return 0;
 

@@ -53,6 +53,8 @@ KitEvent readEvent(platform::Input& input, Pastes pastes) {
 void flushKeyboard(platform::Input& input) {
   // DOS direct console input: every read takes one character, so an extended key goes in two reads.
   while (input.keyWaiting()) input.readChar();
+  // A key the terminal has only begun to send (a lone Esc in its timeout) was typed before now as well.
+  input.discardUnfinished();
 }
 
 }  // namespace quindle::ui

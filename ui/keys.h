@@ -67,7 +67,7 @@ enum class Pastes : std::uint8_t { ignore, take };
 // Blocks for the next key or mouse event.
 KitEvent readEvent(platform::Input& input, Pastes pastes = Pastes::ignore);
 
-// Drops every key waiting in the console input, an extended key whole; never waits.
+// Drops every key waiting in the console input, an extended key whole, and a key still arriving; never waits.
 void flushKeyboard(platform::Input& input);
 
 }  // namespace quindle::ui

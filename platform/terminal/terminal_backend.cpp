@@ -74,6 +74,7 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   if (options.probe && askTerminal(inFd, session_->outFd())) {
     probe_.emplace();
     probeUntilUs_ = nowUs() + kProbeWaitUs;
+    decoder_.expectCursorReports(kProbeCursorReports);
   }
   tickOrigin_ = {nowUs(), ticksSinceMidnight(localNow())};
 }
@@ -97,7 +98,7 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
     const std::uint64_t now = nowUs();
     const bool passed = untilUs && now >= *untilUs;
     if (probe_ && now >= probeUntilUs_) {
-      // No more answers are waited for: what was held back as a possible answer goes on as keys.
+      // No more answers are waited for: the renderer goes on with what came (later ones are still no keys).
       finishProbe();
       continue;
     }
@@ -153,16 +154,13 @@ void TerminalBackend::readInput() {
   char buffer[kReadChunk];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
-    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    if (probe_) {
-      // The probe's answers are taken out; the keys typed among them go on in order.
-      probe_->feed(bytes);
-      decoder_.feed(probe_->takeLeftover(), nowMs());
-      if (probe_->complete()) finishProbe();
-    } else {
-      decoder_.feed(bytes, nowMs());
-    }
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
     for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    // The terminal's answers never reach the keys; the probe's, while it still listens, say what it can do.
+    for (const TerminalReply& reply : decoder_.takeReplies()) {
+      if (probe_) probe_->take(reply);
+    }
+    if (probe_ && probe_->complete()) finishProbe();
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -171,8 +169,6 @@ void TerminalBackend::readInput() {
 }
 
 void TerminalBackend::finishProbe() {
-  decoder_.feed(probe_->leftover(), nowMs());
-  for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
   renderer_.setAbilities(probe_->abilities());
   probe_.reset();
   // The user's palette comes back on every way out, signals and suspend included.

@@ -42,6 +42,7 @@ class TerminalBackend final : public Backend {
 
   std::uint64_t nowUs() override;
   Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) override;
+  void discardUnfinished() override { decoder_.discardPending(); }
   void show(const Frame& frame, const DacRegisters& dac) override;
   void clearConsole(std::uint8_t attribute, const DacRegisters& dac) override;
   void writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters& dac) override;

@@ -430,13 +430,34 @@ TEST(InputDecoder, EscEscGivesOneEscAtOnceAndWaitsForTheSecond) {
 
 TEST(InputDecoder, TheTimeoutIsASetting) {
   InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 200});
-  decoder.feed("\x1B[1;", 10);
+  decoder.feed("\x1BO", 10);
   EXPECT_EQ(decoder.deadline(), 210u);
   decoder.feed("5", 150);
   EXPECT_EQ(decoder.deadline(), 210u);  // counted from the start of the sequence
   decoder.tick(209);
-  decoder.feed("A", 209);
-  EXPECT_EQ(describe(decoder.take()), Events{extended(0x8D)});
+  decoder.feed("P", 209);
+  EXPECT_EQ(describe(decoder.take()), Events{extended(0x5E)});  // Ctrl-F1
+}
+
+// Past the point where it could be Alt and a key, a sequence is a reply or a key cut by a pause: its tail must
+// not be typed, so it waits longer, from its last byte.
+TEST(InputDecoder, ASequenceUnderWayWaitsLongerForItsEnd) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35, .sequenceIdleMs = 1000});
+  decoder.feed("\x1B[", 10);
+  EXPECT_EQ(decoder.deadline(), 45u);
+  decoder.feed("2;", 20);
+  EXPECT_EQ(decoder.deadline(), 1020u);
+  decoder.tick(1019);
+  decoder.feed("1R", 1019);
+  decoder.feed("\x1B]4;1;rgb:", 1100);
+  EXPECT_EQ(decoder.deadline(), 2100u);
+  decoder.tick(2099);
+  decoder.feed("cdcd/0000/0000\x1B", 2099);
+  EXPECT_EQ(decoder.deadline(), 3099u);  // an ESC that may be ST's first half, or rxvt-unicode's whole end
+  decoder.tick(3099);
+  decoder.feed("\\", 3100);
+  EXPECT_EQ(describe(decoder.take()), Events{typed('\\')});
+  EXPECT_EQ(decoder.takeReplies().size(), 2u);
 }
 
 TEST(InputDecoder, ASecondLeftPressOnTheSameCellSoonIsADoubleClick) {

@@ -193,12 +193,15 @@ void InputDecoder::tick(std::uint64_t nowMs) {
   discarding_ = false;
 }
 
+// Only ESC alone (the Esc key), ESC O (Alt-O) and an empty ESC P (Alt-P) wait for the Esc timeout: everything else
+// begun is a key that gives no Alt (ESC [ is Alt-[, which the PC does not have) or a reply.
 bool InputDecoder::waitsLong() const {
   switch (state_) {
-    case State::csi: return sequence_.size() > 2;
+    case State::csi:
+    case State::consoleKey:
     case State::x10Mouse:
     case State::stringEscape: return true;
-    case State::string: return !stringEmpty_;
+    case State::string: return !stringEmpty_ || string_.introducer != 'P' || stringEightBit_;
     default: return false;
   }
 }

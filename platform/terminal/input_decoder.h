@@ -64,9 +64,9 @@ class InputDecoder {
     int pasteIdleMs = 1000;
     // Keys one paste may give; the rest of its text is dropped. Every field of the program is far shorter.
     int maxPastedKeys = 4096;
-    // A sequence that is past the point where it could still be a key typed with Alt (a CSI with parameters, a
-    // string with a byte in it) is a terminal's reply or a key cut by a pause: it waits this long for its end, so
-    // that its tail is never typed.
+    // A sequence that cannot be Alt and a key typed after it (a CSI, an OSC, a DCS with a byte in it) is a
+    // terminal's reply or a key cut by a pause: it waits this long after its last byte for its end, so that its
+    // tail is never typed.
     int sequenceIdleMs = 1000;
   };
 

@@ -7,10 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +218,115 @@ TEST(ProbeAnswers, KeysAmongAnswersGoOnAsTheyCome) {
   EXPECT_TRUE(sameKeys(keys, keysOf("ab\x1b[Acd")));
   EXPECT_TRUE(answers.abilities().palette);
   EXPECT_TRUE(answers.abilities().repeat);
+}
+
+// ---- what real terminals answer (tests/platform/terminal_answers)
+
+std::string answersOfTerminal(const std::string& name) {
+  const std::string path = std::string(QUINDLE_TERMINAL_ANSWERS) + "/answers-" + name + ".bin";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RealTerminal {
+  const char* name;
+  bool palette;
+  bool repeat;
+};
+constexpr RealTerminal kRealTerminals[] = {
+    {"xterm", true, true},  {"urxvt", true, false},          {"st", true, true},
+    {"kitty", true, true},  {"konsole", true, true},         {"gnome", true, true},
+    {"sakura", true, true}, {"lxterminal", true, true},      {"xfce4", true, true},
+    {"mlterm", true, true}, {"tmux-in-xterm", false, false}, {"screen-in-xterm", false, false},
+};
+
+// The answers in two reads, pauseMs apart (the loop ticking in between), and what came of them.
+Read readInTwo(const std::string& answers, std::size_t cut, std::uint64_t pauseMs) {
+  Read read;
+  InputDecoder decoder;
+  decoder.expectCursorReports(kProbeCursorReports);
+  decoder.feed(std::string_view(answers).substr(0, cut), 1000);
+  decoder.tick(1000 + pauseMs);
+  decoder.feed(std::string_view(answers).substr(cut), 1000 + pauseMs);
+  decoder.tick(100'000);
+  for (const TerminalReply& reply : decoder.takeReplies()) read.answers.take(reply);
+  read.keys = decoder.take();
+  return read;
+}
+
+TEST(ProbeAnswers, WhatRealTerminalsAnswerIsTakenWholeInOneReadOrTwo) {
+  for (const RealTerminal& terminal : kRealTerminals) {
+    const std::string answers = answersOfTerminal(terminal.name);
+    ASSERT_FALSE(answers.empty()) << terminal.name;
+    for (std::size_t cut = 0; cut < answers.size(); ++cut) {
+      const std::string_view first = std::string_view(answers).substr(0, cut);
+      // A read boundary, and a pause longer than the Esc timeout. A pause right after the ESC that begins an answer
+      // makes that ESC the Esc key: a terminal writes each answer whole, so only a slow network can cut one there,
+      // and nothing could tell it from the key then.
+      const bool afterAnIntroducingEsc = first.ends_with('\x1b') && (answers[cut] == '[' || answers[cut] == ']');
+      for (const std::uint64_t pauseMs : {10, 500}) {
+        if (pauseMs > 35 && afterAnIntroducingEsc) continue;
+        const Read read = readInTwo(answers, cut, pauseMs);
+        const std::string where =
+            std::string(terminal.name) + " cut at " + std::to_string(cut) + ", " + std::to_string(pauseMs) + " ms";
+        EXPECT_TRUE(read.keys.empty()) << where << ": " << read.keys.size() << " keys";
+        EXPECT_TRUE(read.answers.complete()) << where;
+        EXPECT_EQ(read.answers.abilities().palette, terminal.palette) << where;
+        EXPECT_EQ(read.answers.abilities().repeat, terminal.repeat) << where;
+        if (!read.keys.empty()) break;
+      }
+    }
+  }
+}
+
+// Answers that come late, after the probe stopped listening, and keys typed among them at random read boundaries:
+// exactly the keys come out, in order.
+TEST(ProbeAnswers, AnswersAmongKeysAtRandomReadBoundariesLeaveExactlyTheKeys) {
+  struct Key {
+    std::string bytes;
+    bool pauseAfter;  // a lone Esc is the key only once its timeout has passed
+  };
+  // No '\' or '[' alone: right after rxvt-unicode's lone-ESC end they would make it ST or a CSI.
+  const std::vector<Key> keys = {{"a", false},         {"Z", false},       {"\r", false},       {"\x1b[A", false},
+                                 {"\x1bOP", false},    {"\x1b[3~", false}, {"\xc3\xa9", false}, {"\x1bx", false},
+                                 {"\x1b[1;2R", false}, {"\x1b", true},     {"\x7f", false},     {"\x1b[15;5~", false}};
+  std::vector<std::string> answers;
+  for (const RealTerminal& terminal : kRealTerminals) answers.push_back(answersOfTerminal(terminal.name));
+
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 300; ++round) {
+    std::string stream;
+    std::vector<std::size_t> pauses;  // stream offsets after which the input pauses
+    std::vector<InputEvent> expected;
+    const int items = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int i = 0; i < items; ++i) {
+      if (random() % 3 == 0) {
+        stream += answers[random() % answers.size()];
+        continue;
+      }
+      const Key& key = keys[random() % keys.size()];
+      stream += key.bytes;
+      for (const InputEvent& event : keysOf(key.bytes)) expected.push_back(event);
+      if (key.pauseAfter) pauses.push_back(stream.size());
+    }
+    InputDecoder decoder;  // late: no cursor report awaited, so CSI 1;2R is Shift-F3
+    std::uint64_t now = 1000;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+      std::size_t end = std::min(stream.size(), at + 1 + random() % 40);
+      for (std::size_t pause : pauses) {
+        if (pause > at && pause < end) end = pause;
+      }
+      decoder.feed(std::string_view(stream).substr(at, end - at), now);
+      const bool pause = std::find(pauses.begin(), pauses.end(), end) != pauses.end();
+      now += pause ? 100 : random() % 20;
+      decoder.tick(now);
+      at = end;
+    }
+    decoder.tick(now + 100'000);
+    EXPECT_TRUE(sameKeys(decoder.take(), expected)) << "round " << round;
+  }
 }
 
 // The terminal's end of a socket pair, answering as a script says.

@@ -433,6 +433,8 @@ void InputDecoder::stepSs3(unsigned char byte) {
     // Old xterm and konsole put the modifier here: ESC O 2 P is Shift-F1.
     ss3Bytes_[ss3Count_++] = byte;
     addParameterByte(byte);
+  } else if (isFinalByte(byte) && pushLearned()) {
+    state_ = State::ground;  // a key only this terminal sends so (its keypad, say)
   } else {
     // No key is sent this way: Alt-O was typed, and what follows it was typed after it.
     state_ = State::ground;

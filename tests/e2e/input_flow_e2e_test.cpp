@@ -109,6 +109,25 @@ TEST_F(InputFlow, AFloodOfDownKeysIsActedOnWholeInAFewFrames) {
   EXPECT_EQ(status->code, 0) << *status;
 }
 
+// The key that ends the title and an Esc right behind it: the Esc is typed ahead of the menu, and the title throws
+// such keys away after its fade. The decoder still holds it then (a long Esc timeout here: 2 s), and it must go
+// with the rest, not join the next key.
+TEST_F(InputFlow, AnEscStillHeldByTheDecoderIsThrownAwayWithTheKeysTypedAhead) {
+  LaunchOptions options = program();
+  for (auto& [name, value] : options.environment) {
+    if (name == "QUINDLE_ESC_TIMEOUT_MS") value = "2000";
+  }
+  PtyHarness h(options);
+  ASSERT_TRUE(h.waitFor(titleShown, kWait, "the title window"));
+  h.settle();
+  h.send(" \x1b");
+  ASSERT_TRUE(h.waitFor([](const PtyHarness& t) { return describes(t, kAbout); }, kWait, "the first menu"));
+  // Kept, the Esc would make this x Alt-X, and the exit prompt would open.
+  h.send("x");
+  h.settle(milliseconds{300});
+  EXPECT_TRUE(describes(h, kAbout)) << h.dump();
+}
+
 TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {
   PtyHarness h(program());
   ASSERT_TRUE(startToMenu(h));
@@ -123,6 +142,7 @@ TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {
       h.waitFor([](const PtyHarness& t) { return t.text(2, 25, 11) == "Quindle 1.2"; }, kWait, "the screen again"));
   h.settle();
   EXPECT_TRUE(describes(h, kAbout)) << h.dump();
+  ADD_FAILURE() << h.dump();
   EXPECT_EQ(h.text(2, 3, 10), " About... ");
 
   // Alt-X and Enter typed blind wait until the screen can be seen, then act.

@@ -620,5 +620,56 @@ TEST(InputDecoder, APasteWaitsForItsEndWhileBytesKeepComing) {
   EXPECT_EQ(describe(decoder.take()), (Events{pasted('a'), typed('b')}));
 }
 
+// A flush of the keyboard drops what is still arriving too; a reply under way is still read to its end.
+TEST(InputDecoder, WhatIsPendingWhenDiscardedGivesNoKey) {
+  struct Case {
+    const char* what;
+    std::string before;  // fed, then discardPending
+    std::string after;   // fed after it, the pause after that
+    Events expected;
+  };
+  const std::vector<Case> cases = {
+      {"a lone Esc", "\x1B", "", {}},
+      {"a lone Esc, then a letter within its timeout", "\x1B", "x", {}},
+      {"Esc Esc: the second is discarded too", "\x1B\x1B", "", {kEsc}},
+      {"a key's sequence cut short", "\x1B[1;", "5A", {}},
+      {"a character cut short", "\xC3", "\xA9", {}},
+      {"Alt-O waiting for the pause", "\x1BO", "", {}},
+      {"a reply under way is read to its end, not typed", "\x1B]4;1;rgb:00", "00/0000/0000\x1B\\a", {typed('a')}},
+      {"nothing pending: the next keys are keys", "", "\x1B[Ab", {extended(scan::kUp), typed('b')}},
+      {"keys after the discarded one are keys", "\x1B[", "A\x1B[B", {extended(scan::kDown)}},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    decoder.feed(c.before, 100);
+    const Events before = describe(decoder.take());
+    decoder.discardPending();
+    decoder.feed(c.after, 110);
+    decoder.tick(10'000);
+    Events all = before;
+    for (const std::string& e : describe(decoder.take())) all.push_back(e);
+    EXPECT_EQ(all, c.expected) << c.what;
+    decoder.feed("\x1B", 20'000);
+    decoder.tick(30'000);
+    EXPECT_EQ(describe(decoder.take()), Events{kEsc}) << c.what << ": the next Esc is a key again";
+  }
+}
+
+// The terminal's description names its keys: its sequences are read as those keys, before any built-in reading.
+TEST(InputDecoder, KeysLearnedFromTheTerminalWinOverTheBuiltInReading) {
+  InputDecoder decoder;
+  decoder.learnKeys({{"\x1B[P", NamedKey::del},
+                     {"\x1B[4h", NamedKey::insert},
+                     {"\x1BOw", NamedKey::f9},
+                     {"\x1B[[E", NamedKey::home},
+                     {"\x1B[Z", NamedKey::backTab},
+                     {"\x1B", NamedKey::f1}});  // too short to be a key's sequence: not learned
+  decoder.feed("\x1B[P\x1B[4h\x1BOw\x1B[[E\x1B[Z\x1B[Q\x1B[2~\x1B[1;2P", 0);
+  decoder.tick(1000);
+  EXPECT_EQ(describe(decoder.take()),
+            (Events{extended(scan::kDel), extended(scan::kIns), extended(0x43), extended(scan::kHome), kShiftTab,
+                    extended(0x3C), extended(scan::kIns), extended(0x54)}));
+}
+
 }  // namespace
 }  // namespace quindle::platform::terminal

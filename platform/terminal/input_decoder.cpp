@@ -709,7 +709,9 @@ void InputDecoder::pushKey(std::uint8_t character, std::uint8_t scanCode, bool p
 }
 
 void InputDecoder::pushNamedKey(NamedKey key) {
-  if (key == NamedKey::backTab) {
+  if (key == NamedKey::enter) {
+    pushKey('\r', scan::kEnter);
+  } else if (key == NamedKey::backTab) {
     pushExtended(scan::kTab);
   } else if (isFunctionKey(key)) {
     pushFunctionKey(functionNumber(key), 0);
@@ -740,8 +742,8 @@ void InputDecoder::pushEditingKey(int which, int modifierBits) {
     pushFunctionKey(functionNumber(key), modifierBits);
     return;
   }
-  if (key == NamedKey::backTab) {
-    pushExtended(scan::kTab);
+  if (key == NamedKey::backTab || key == NamedKey::enter) {
+    pushNamedKey(key);
     return;
   }
   const EditingScans& scans = kEditingScans[which];

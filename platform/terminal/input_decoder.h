@@ -25,31 +25,12 @@ struct TerminalReply {
 };
 
 // The keys a terminal's own description may name, each with the PC key it is (no modifiers).
+// clang-format off
 enum class NamedKey : std::uint8_t {
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  pageUp,
-  pageDown,
-  insert,
-  del,
-  backTab,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
+  up, down, left, right, home, end, pageUp, pageDown, insert, del, backTab, enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
 };
+// clang-format on
 struct LearnedKey {
   std::string sequence;  // ESC [ ... or ESC O ... as the terminal sends it
   NamedKey key;

@@ -70,6 +70,8 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+  decoder_.learnKeys(std::move(options.terminfo.keys));
+  session_->setKeypadMode(std::move(options.terminfo.keypadOn), std::move(options.terminfo.keypadOff));
   // Asked now, once the session holds the terminal in raw mode; answered while the first frame goes out.
   if (options.probe && askTerminal(inFd, session_->outFd())) {
     probe_.emplace();

@@ -15,6 +15,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace quindle::platform::terminal {
 
@@ -28,6 +29,8 @@ class TerminalBackend final : public Backend {
     // Ask the terminal at start for its palette and REP; off where nothing may be asked. The answers are taken as
     // they come among the keys (for at most 100 ms), so the first frame does not wait for them.
     bool probe = true;
+    // What the terminal's description says of its keys (learned by the decoder) and of its keypad mode.
+    TerminfoKeys terminfo;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
   // Bytes read from the terminal at a time: a paste waits in the terminal's own queue, not in ours.

@@ -142,7 +142,6 @@ TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {
       h.waitFor([](const PtyHarness& t) { return t.text(2, 25, 11) == "Quindle 1.2"; }, kWait, "the screen again"));
   h.settle();
   EXPECT_TRUE(describes(h, kAbout)) << h.dump();
-  ADD_FAILURE() << h.dump();
   EXPECT_EQ(h.text(2, 3, 10), " About... ");
 
   // Alt-X and Enter typed blind wait until the screen can be seen, then act.

@@ -128,6 +128,23 @@ TEST_F(InputFlow, AnEscStillHeldByTheDecoderIsThrownAwayWithTheKeysTypedAhead) {
   EXPECT_TRUE(describes(h, kAbout)) << h.dump();
 }
 
+// The keys learned from the terminal's description are those of its keypad mode (st sends Delete as CSI 3~ only
+// then): on with the screen, off again at the end, as the shell expects the keys it knows.
+TEST_F(InputFlow, TheTerminalsKeypadModeIsOnWhileTheProgramRunsAndOffAfter) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h));
+  EXPECT_TRUE(h.modes().isOn(1));
+  const std::size_t on = h.output().rfind("\x1b[?1h\x1b=");
+  ASSERT_NE(on, std::string::npos);
+  h.send(keys::kAltX);
+  h.settle();
+  h.send(keys::kEnter);
+  if (!h.waitExit(milliseconds{3000})) h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  EXPECT_FALSE(h.modes().isOn(1));
+  EXPECT_GT(h.output().rfind("\x1b[?1l\x1b>"), on);
+}
+
 TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {
   PtyHarness h(program());
   ASSERT_TRUE(startToMenu(h));

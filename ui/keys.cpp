@@ -24,6 +24,10 @@ KitEvent kitEventOf(const platform::InputEvent& event) {
   if (event.kind == platform::InputEvent::Kind::key) {
     e.code = keyCodeOf(event.key);
     e.pasted = event.key.pasted;
+    if (event.key.altScanCode != 0 && !event.key.pasted) {
+      e.typed = event.key.character != 0 ? e.code : kNoKey;
+      e.code = static_cast<KeyCode>(256 + event.key.altScanCode);
+    }
     return e;
   }
   using platform::MouseAction;

@@ -50,6 +50,9 @@ KeyCode altCode(char letterOrDigit);
 // double clicks; 0 for releases and drags) and its absolute screen cell.
 struct KitEvent {
   KeyCode code = kNoKey;
+  // A letter that came with its eighth bit set (xterm's Alt under tmux or GNU screen: Alt-Q as U+00F1) is read
+  // as the Alt key in code, and here as the character it types: a text field with the focus takes this one.
+  KeyCode typed = kNoKey;
   bool pasted = false;  // a key of pasted text: only a form's input field takes it, as typed
   bool mouse = false;
   platform::MouseAction action = platform::MouseAction::press;

@@ -164,6 +164,8 @@ void TerminalBackend::readInput() {
 void TerminalBackend::finishProbe() {
   renderer_.setAbilities(probe_->abilities());
   probe_.reset();
+  // Late reports are still no keys (they are never on row 1), and from now on CSI 1;m R is a modified F3 again.
+  decoder_.expectCursorReports(0);
   publishGiveBack();
   // Answers that came after the first frame: the screen takes them up at once (the palette before a fade step, not
   // at it). Where they told nothing new this sends nothing.

@@ -1,5 +1,6 @@
 // The quindle program: its entry, with every failure told after the terminal has been given back.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -123,6 +124,8 @@ int runQuindle(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (Save tells it, a recording stops with its reason), never ends the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return runQuindle(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -29,7 +29,7 @@ TEST(TerminfoKeys, OnlyPlainModeSettingsAreTakenAsTheKeypadMode) {
       {"empty", "", false},
       {"an erase", "\x1b[2J", false},
       {"a clipboard write", "\x1b]52;c;ZXZpbA==\x07", false},
-      {"a padding spec", "\x1b[?1h$<5>", false},
+      {"a padding delay", "\x1b[?1h$<5>", false},
       {"a mode without a number", "\x1b[?h", false},
       {"cut short", "\x1b[?1", false},
       {"a control byte after it", "\x1b[?1h\r", false},

@@ -1,6 +1,6 @@
 // The speaker's timing on the real clock: 1,000 notes of 12 ms through each output take 12,000 ms. Prints the
 // drift from that, the latest wake-up and the processor time used while the notes play (the audio thread's
-// included), for the null output, the WAV recording and the sound card where one opens.
+// included), for the silent speaker, the audio thread recording a WAV file and the sound card where one opens.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -15,11 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio/alsa_output.h"
+#include "platform/audio/audio_thread.h"
 #include "platform/audio/monotonic_clock.h"
-#include "platform/audio/null_output.h"
-#include "platform/audio/tee_output.h"
-#include "platform/audio/wav_output.h"
+#include "platform/audio/wav_recording.h"
+#include "platform/terminal/silent_speaker.h"
 
 namespace {
 
@@ -84,18 +83,19 @@ void play(const char* name, SpeakerOutput& output) {
 int main() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
-  audio::NullOutput null;
-  play("null", null);
+  terminal::SilentSpeaker silent;
+  play("silent", silent);
 
   const auto path =
       std::filesystem::temp_directory_path() / ("quindle-speaker-bench-" + std::to_string(getpid()) + ".wav");
   {
-    auto created = audio::WavOutput::create(path.string());
-    if (!created.output) {
+    auto created = audio::WavRecording::create(path.string());
+    if (!created.recording) {
       std::printf("wav          cannot be written: %s\n", created.error.c_str());
     } else {
-      play("wav", *created.output);
-      const std::string problem = created.output->finish();
+      audio::AudioThread recorder(audio::AudioThread::Options{.soundCard = false, .recording = std::move(created.recording)});
+      play("wav", recorder);
+      const std::string problem = recorder.finish();
       std::error_code ignored;
       const auto bytes = std::filesystem::file_size(path, ignored);
       std::printf("             %s: %ju frames of sound and its tail (%d x 576 = %d)%s%s\n", path.c_str(),
@@ -107,12 +107,16 @@ int main() {
 
   // The sound card; then ALSA's null device, which shows what the audio thread itself costs where no card is.
   for (const char* device : {"default", "null"}) {
-    audio::AlsaOutput card(audio::AlsaOutput::Options{.device = device, .quietStartMs = 0});
-    for (int i = 0; i < 500 && card.status() == audio::AlsaOutput::Status::opening; ++i) {
+    audio::AudioThread card(audio::AudioThread::Options{.device = device, .recording = {}});
+    card.change(0, audio::monotonicUs());
+    // The thread starts with the first tone: a silent one opens the card before the notes are timed.
+    card.change(30000, audio::monotonicUs());
+    card.change(0, audio::monotonicUs());
+    for (int i = 0; i < 500 && card.status() == audio::AudioThread::Status::opening; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::string name = std::string("alsa ") + device;
-    if (card.status() == audio::AlsaOutput::Status::open) {
+    if (card.status() == audio::AudioThread::Status::open) {
       play(name.c_str(), card);
     } else {
       std::printf("%-12s does not open here: not measured\n", name.c_str());

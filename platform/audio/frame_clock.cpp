@@ -45,6 +45,12 @@ void FrameClock::catchUp(std::uint64_t firstUs, std::uint64_t nowUs) {
   lateUs_ = dueUs < wantedUs ? std::min(kMostCatchUpUs, wantedUs - dueUs) : 0;
 }
 
+std::uint64_t FrameClock::takeBack(std::uint64_t upToUs) {
+  const std::uint64_t taken = std::min(upToUs, lateUs_);
+  lateUs_ -= taken;
+  return taken;
+}
+
 void FrameClock::measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs) {
   const double origin = static_cast<double>(nowUs) - static_cast<double>(written - delayFrames) * kUsPerFrame;
   if (!anchored_) {

@@ -23,6 +23,10 @@ class FrameClock {
   // opening): it and the changes after it are heard that much later, until the next start, rather than cut short.
   // By a quarter of a second at most.
   void catchUp(std::uint64_t firstUs, std::uint64_t nowUs);
+  // Takes back up to upToUs of the catch-up, at a moment the speaker is silent: the rest that is sounding is
+  // shortened by as much and the notes after it come that much closer to their stamps. Returns what it took.
+  std::uint64_t takeBack(std::uint64_t upToUs);
+  std::uint64_t lateUs() const { return lateUs_; }
   // The card reports, at nowUs, that delayFrames of the frames written before frame `written` are still to be heard.
   void measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs);
 

@@ -287,9 +287,8 @@ class Player {
     fillBlock();
     const std::span<const std::int16_t> block(block_);
     if (card_) {
-      const bool played = card_->write(block, s_.stop, draining_, [this](std::int64_t offset) {
-        clock_.start(written_ + offset, monotonicUs());
-      });
+      const bool played = card_->write(block, s_.stop, draining_,
+                                       [this](std::int64_t offset) { clock_.start(written_ + offset, monotonicUs()); });
       if (!played) loseCard();
     }
     if (s_.recording) s_.recording->append(block);
@@ -359,9 +358,9 @@ class Player {
   std::int64_t written_ = 0;  // frames rendered since the start
   bool streaming_ = false;
   bool draining_ = false;
-  bool inRest_ = true;          // the speaker is off
-  bool restTakenBack_ = true;   // this rest has given back what it may
-  std::int64_t restFrom_ = 0;   // the frame the rest started at
+  bool inRest_ = true;         // the speaker is off
+  bool restTakenBack_ = true;  // this rest has given back what it may
+  std::int64_t restFrom_ = 0;  // the frame the rest started at
 };
 
 void run(const std::shared_ptr<Shared>& shared) {

@@ -23,7 +23,7 @@ class WavRecording {
 
   struct Created {
     std::unique_ptr<WavRecording> recording;
-    std::string error;  // why there is none: the system's reason, or a FIFO nobody reads
+    std::string error;      // why there is none: the system's reason, or a FIFO nobody reads
     bool noReader = false;  // a FIFO nobody reads: the program may run without the recording
   };
   // Creates the file, or empties it, without waiting: a FIFO no program reads yet is refused at once. A terminal

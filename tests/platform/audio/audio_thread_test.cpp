@@ -279,8 +279,8 @@ TEST_F(AudioThreadTest, EndsWithChangesStillAhead) {
 
 // Without a card the thread renders the recording on the clock: the notes keep their lengths in the file.
 TEST_F(AudioThreadTest, RecordsWhatItPlaysWithoutACard) {
-  const std::vector<Note> notes = {{440, 12}, {0, 12},   {1000, 12}, {1500, 12}, {0, 24},  {175, 36}, {0, 12},
-                                   {4699, 12}, {2637, 12}, {0, 36},   {523, 12},  {587, 12}, {0, 60}};
+  const std::vector<Note> notes = {{440, 12},  {0, 12},    {1000, 12}, {1500, 12}, {0, 24},   {175, 36}, {0, 12},
+                                   {4699, 12}, {2637, 12}, {0, 36},    {523, 12},  {587, 12}, {0, 60}};
   const auto path = directory_ / "speaker.wav";
   auto created = WavRecording::create(path.string());
   ASSERT_TRUE(created.recording) << created.error;
@@ -301,8 +301,7 @@ TEST_F(AudioThreadTest, ARecordingThatCannotKeepUpHoldsNothing) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   {
-    AudioThread output(
-        AudioThread::Options{.soundCard = false, .recording = std::make_unique<WavRecording>(ends[1])});
+    AudioThread output(AudioThread::Options{.soundCard = false, .recording = std::make_unique<WavRecording>(ends[1])});
     std::vector<Note> notes;
     for (int i = 0; i < 300; ++i) notes.push_back({static_cast<std::uint16_t>(i % 2 ? 660 : 440), 12});
     playInTime(output, notes);

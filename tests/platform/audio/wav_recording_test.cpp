@@ -124,13 +124,15 @@ TEST_F(WavRecordingTest, StartsWithTheFirstSoundAndCutsLongSilencesToASecond) {
     append(*wav, played);
     ASSERT_EQ(wav->finish(0), "");
     std::vector<std::int16_t> expected = firstSound;
-    expected.resize(expected.size() +
-                    static_cast<std::size_t>(std::min<int>(c.restFrames + around, WavRecording::kLongestSilenceFrames)));
+    expected.resize(expected.size() + static_cast<std::size_t>(
+                                          std::min<int>(c.restFrames + around, WavRecording::kLongestSilenceFrames)));
     expected.insert(expected.end(), secondSound.begin(), secondSound.end());
     const WavFile file = readWav(path());
     expectHeaderMatchesFile(file);
     ASSERT_GE(file.samples.size(), expected.size());
-    EXPECT_EQ(std::vector<std::int16_t>(file.samples.begin(), file.samples.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::int16_t>(file.samples.begin(),
+                                        file.samples.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
     EXPECT_EQ(file.samples.size() - expected.size(), static_cast<std::size_t>(trailing(second))) << "the last tail";
   }
 }

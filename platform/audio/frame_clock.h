@@ -1,6 +1,7 @@
 // Where on a sound card's stream of frames a stamped speaker change is heard: the change's time on the monotonic
 // clock plus a fixed latency, mapped to a frame. Cards drift from that clock by tens of ppm, so the mapping is
-// re-anchored from the delay the card reports, smoothed and slew-limited so that coarse reports move no note.
+// re-anchored from the delay the card reports, smoothed and slew-limited so that coarse reports move no note; a
+// card that stops or skips is followed at once.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ class FrameClock {
   std::uint64_t latencyUs_ = kMinLatencyUs;
   std::uint64_t lateUs_ = 0;  // the catch-up
   std::uint64_t lastMeasureUs_ = 0;
+  int stepReports_ = 0;  // reports in a row far from the anchor
   bool anchored_ = false;
 };
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/pick_command.h"
 #include "app/program.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/wav_recording.h"
+#include "platform/terminal/local_time.h"
 #include "platform/terminal/terminal_machine.h"
 #include "ui/kit_error.h"
 
@@ -31,6 +33,14 @@ int printAndExit(const std::string& text, int exitCode) {
     std::fputs("quindle: write error\n", stderr);
   }
   return kFatalExitCode;
+}
+
+// --pick: no terminal is opened and no mode of one touched, so it runs in a pipe and where there is no terminal.
+int pickAndExit(const quindle::app::PickOptions& options) {
+  namespace terminal = quindle::platform::terminal;
+  const quindle::app::PickResult result = quindle::app::runPick(options, terminal::timeOfDayOf(terminal::localNow()));
+  std::fputs(result.err.c_str(), stderr);
+  return result.out.empty() ? result.exitCode : printAndExit(result.out, result.exitCode);
 }
 
 }  // namespace
@@ -57,6 +67,7 @@ int runQuindle(int argc, char** argv) {
     case CommandLine::Action::help:
     case CommandLine::Action::version: return printAndExit(commandLine.text, commandLine.exitCode);
     case CommandLine::Action::refuse: std::fputs(commandLine.text.c_str(), stderr); return commandLine.exitCode;
+    case CommandLine::Action::pick: return pickAndExit(commandLine.pick);
     case CommandLine::Action::run: break;
   }
 

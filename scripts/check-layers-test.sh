@@ -31,7 +31,7 @@ ui/box.h|profile/program_state.h|bad
 ui/box.h|platform/devices.h|ok
 ui/box.h|ui/kit.h|ok
 picking/pick_numbers.cpp|app/run.h|bad
-sound/note.cpp|platform/audio/alsa_output.h|bad
+sound/note.cpp|platform/audio/audio_thread.h|bad
 machine/fade.cpp|ui/kit.h|ok
 picking/pick_numbers.cpp|profile/program_state.h|ok
 platform/machine_core.cpp|platform/terminal/renderer.h|bad

@@ -31,13 +31,15 @@ bench: bench-deps build
 bench-deps:
 	@./scripts/install-bench-deps.sh
 
-# PREFIX=/usr/local by default; DESTDIR stages the files for a package.
+# The program stripped into $(PREFIX)/games, its manual page, the README with its pictures. PREFIX=/usr/local by
+# default; DESTDIR stages the files for a package.
 PREFIX ?= /usr/local
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package of the program and its manual page, in $(BUILD).
+# A Debian package of the same files, in $(BUILD); dpkg-shlibdeps (dpkg-dev) gives its dependencies.
 package: build
+	@./scripts/install-deps.sh dpkg-dev
 	@cd $(BUILD) && cpack -G DEB
 
 clean:

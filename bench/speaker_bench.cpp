@@ -2,6 +2,8 @@
 // drift from that, the latest wake-up and the processor time used while the notes play (the audio thread's
 // included), for the silent speaker, the audio thread recording a WAV file and the sound card where one opens.
 // First, through ALSA's file device, how long after its stamp each note reaches ALSA, and the drift.
+// `speaker_bench --quick` plays 100 notes. Exits 1 when the recording cannot be made or holds less sound than was
+// played.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +34,9 @@ namespace {
 using namespace quindle::platform;
 
 constexpr int kNotes = 1000;
+constexpr int kQuickNotes = 100;
+constexpr std::uint64_t kFramesPerNote = 576;  // 12 ms at 48 kHz
+constexpr std::uintmax_t kWavHeaderBytes = 44;
 constexpr std::uint64_t kNoteUs = 12'000;
 // A phrase of the title tune's kind: tones of the middle octaves, a rest in every four.
 constexpr std::uint16_t kPhrase[] = {523, 659, 784, 0, 698, 587, 494, 0, 440, 523, 659, 0, 1047, 988, 880, 0};
@@ -63,12 +69,12 @@ double cpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-void play(const char* name, SpeakerOutput& output) {
+void play(const char* name, SpeakerOutput& output, int notes) {
   const double cpuBefore = cpuMs();
   RealClock clock;
   std::uint64_t latestUs = 0;
   // Each change stamped at the deadline of the wait before it, as the machine core stamps the speaker.
-  for (int i = 0; i < kNotes; ++i) {
+  for (int i = 0; i < notes; ++i) {
     output.change(kPhrase[i % std::size(kPhrase)], clock.deadlineUs());
     latestUs = std::max(latestUs, clock.wait(kNoteUs));
   }
@@ -76,11 +82,11 @@ void play(const char* name, SpeakerOutput& output) {
   const std::uint64_t endUs = audio::monotonicUs();
   const double cpu = cpuMs() - cpuBefore;
   const double wallMs = static_cast<double>(endUs - clock.startUs()) / 1e3;
-  const double expectedMs = kNotes * kNoteUs / 1e3;
+  const double expectedMs = static_cast<double>(notes) * kNoteUs / 1e3;
   std::printf(
       "%-12s %9.3f ms for %d notes (%.0f expected): drift %+.3f ms, latest wake-up %.3f ms, "
       "processor %.1f ms = %.3f %% of one core\n",
-      name, wallMs, kNotes, expectedMs, wallMs - expectedMs, static_cast<double>(latestUs) / 1e3, cpu,
+      name, wallMs, notes, expectedMs, wallMs - expectedMs, static_cast<double>(latestUs) / 1e3, cpu,
       100.0 * cpu / wallMs);
 }
 
@@ -141,7 +147,7 @@ std::vector<std::size_t> onsetsAfterRests(const std::vector<std::int16_t>& sampl
 // its stamp each note after a rest reached ALSA (the file, which the device writes a period or so behind), from
 // the first note, whose card the thread opens then, to the last; the drift is the slope over the run. busyThreads
 // spin meanwhile, to see the clock under load.
-void latency(const std::filesystem::path& raw, int busyThreads) {
+void latency(const std::filesystem::path& raw, int busyThreads, int notes) {
   std::atomic<bool> busy{true};
   std::vector<std::thread> load;
   for (int i = 0; i < busyThreads; ++i) {
@@ -156,7 +162,7 @@ void latency(const std::filesystem::path& raw, int busyThreads) {
       audio::AudioThread card(
           audio::AudioThread::Options{.device = "file:'" + raw.string() + "',raw", .recording = {}});
       RealClock clock;
-      for (int i = 0; i < kNotes; ++i) {
+      for (int i = 0; i < notes; ++i) {
         const std::uint16_t hertz = kPhrase[i % std::size(kPhrase)];
         card.change(hertz, clock.deadlineUs());
         if (i % 4 == 0) stamps.push_back(clock.deadlineUs());
@@ -206,40 +212,51 @@ void latency(const std::filesystem::path& raw, int busyThreads) {
 int main(int argc, char** argv) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   int busyThreads = 0;
+  int notes = kNotes;
   for (int i = 1; i < argc; ++i) {
-    if (std::sscanf(argv[i], "--busy=%d", &busyThreads) != 1) {
-      std::fprintf(stderr, "usage: speaker_bench [--busy=THREADS]\n");
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      notes = kQuickNotes;
+    } else if (std::sscanf(argv[i], "--busy=%d", &busyThreads) != 1) {
+      std::fprintf(stderr, "usage: speaker_bench [--quick] [--busy=THREADS]\n");
       return 2;
     }
   }
+  int status = 0;
 
   // First, before the bench has loaded libasound: the first note pays for the library and the card, as in the
   // program.
   const auto raw =
       std::filesystem::temp_directory_path() / ("quindle-speaker-bench-" + std::to_string(getpid()) + ".raw");
-  latency(raw, 0);
-  if (busyThreads > 0) latency(raw, busyThreads);
+  latency(raw, 0, notes);
+  if (busyThreads > 0) latency(raw, busyThreads, notes);
   std::filesystem::remove(raw);
 
   terminal::SilentSpeaker silent;
-  play("silent", silent);
+  play("silent", silent, notes);
 
   const auto path =
       std::filesystem::temp_directory_path() / ("quindle-speaker-bench-" + std::to_string(getpid()) + ".wav");
   {
     auto created = audio::WavRecording::create(path.string());
     if (!created.recording) {
-      std::printf("wav          cannot be written: %s\n", created.error.c_str());
+      std::fprintf(stderr, "speaker_bench: the WAV recording cannot be written: %s\n", created.error.c_str());
+      status = 1;
     } else {
       audio::AudioThread recorder(
           audio::AudioThread::Options{.soundCard = false, .recording = std::move(created.recording)});
-      play("wav", recorder);
+      play("wav", recorder, notes);
       const std::string problem = recorder.finish();
-      std::error_code ignored;
-      const auto bytes = std::filesystem::file_size(path, ignored);
-      std::printf("             %s: %ju frames of sound and its tail (%d x 576 = %d)%s%s\n", path.c_str(),
-                  static_cast<std::uintmax_t>((bytes - 44) / 2), kNotes, kNotes * 576, problem.empty() ? "" : ": ",
+      std::error_code noSize;
+      const std::uintmax_t bytes = std::filesystem::file_size(path, noSize);
+      const std::uintmax_t frames = noSize || bytes < kWavHeaderBytes ? 0 : (bytes - kWavHeaderBytes) / 2;
+      const std::uintmax_t played = static_cast<std::uintmax_t>(notes) * kFramesPerNote;
+      std::printf("             %s: %ju frames of sound and its tail (%d x %ju = %ju)%s%s\n", path.c_str(), frames,
+                  notes, static_cast<std::uintmax_t>(kFramesPerNote), played, problem.empty() ? "" : ": ",
                   problem.c_str());
+      if (!problem.empty() || frames < played) {
+        std::fprintf(stderr, "speaker_bench: the recording is short of what was played\n");
+        status = 1;
+      }
     }
   }
   std::filesystem::remove(path);
@@ -256,10 +273,10 @@ int main(int argc, char** argv) {
     }
     const std::string name = std::string("alsa ") + device;
     if (card.status() == audio::AudioThread::Status::open) {
-      play(name.c_str(), card);
+      play(name.c_str(), card, notes);
     } else {
       std::printf("%-12s does not open here: not measured\n", name.c_str());
     }
   }
-  return 0;
+  return status;
 }

@@ -199,14 +199,11 @@ check_terminal() {
     return
   fi
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-  local xvfb_pid=$!
-  if ! await_file "$dir/display" 10 "$xvfb_pid" || ! await_file_filled "$dir/display"; then
-    not_started "$name" "Xvfb did not start"
-    kill "$xvfb_pid" 2>/dev/null
+  local xvfb_pid
+  if ! start_xvfb; then
+    not_started "$name" "Xvfb did not start (see $dir/xvfb.log)"
     return
   fi
-  export DISPLAY=":$(head -n1 "$dir/display")"
   # A home of its own, so no setting of the machine's user and none left behind; the terminal sets TERM and
   # COLORTERM as it does for a user.
   (
@@ -239,7 +236,27 @@ check_terminal() {
   done
 }
 
-await_file_filled() { local i; for i in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
+# start_xvfb: a display of its own (a number no other display on the machine holds), sets DISPLAY and xvfb_pid
+start_xvfb() {
+  local number i
+  for number in $(seq $((100 + $$ % 200)) 399); do
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1280x800x24 -br -nolisten tcp -noreset 2>>"$dir/xvfb.log" &
+    xvfb_pid=$!
+    for i in $(seq 50); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      if DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$number"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  done
+  return 1
+}
+
 await_gone() { local i; for i in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
 
 focus_terminal() {
@@ -315,8 +332,9 @@ run_checks() {
   keys space
   if await_settled desktop 8 vline:20,5-16=no; then
     local before after
-    before=$(probe title bg:1,1)
-    after=$(probe desktop bg:1,1)
+    # A cell of the bottom bar with a glyph in it: its background is drawn, never erased.
+    before=$(probe title bg:3,25)
+    after=$(probe desktop bg:3,25)
     if [ "$before" = "$after" ]; then
       record "$name" steady-colour pass "the bar's grey the same on the title and after the fade, $after"
     else
@@ -379,9 +397,17 @@ run_checks() {
 
   # Esc closes the dialog; Alt-X asks to exit; Enter ends the program.
   keys Escape
-  if ! await_screen dialog-closed 3 "${dialog_gone[@]}"; then
-    record "$name" alt-x FAIL "Esc did not close the dialog (dialog-closed.png): the rest not reached"
-    return
+  if await_screen dialog-closed 3 "${dialog_gone[@]}"; then
+    record "$name" esc pass "Esc closed the dialog"
+  else
+    shot dialog-after-esc
+    keys Escape
+    if await_screen dialog-closed 3 "${dialog_gone[@]}"; then
+      record "$name" esc FAIL "the first Esc was lost, a second one closed the dialog (dialog-after-esc.png)"
+    else
+      record "$name" esc FAIL "Esc did not close the dialog (dialog-closed.png): the rest not reached"
+      return
+    fi
   fi
   sleep 0.3
   keys alt+x

@@ -209,6 +209,8 @@ check_terminal() {
   (
     export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_RUNTIME_DIR="$dir/runtime"
     export SCREENDIR="$dir/screens" LANG=C.UTF-8 LC_ALL=C.UTF-8
+    # No session bus and no accessibility bus: GTK and Qt would otherwise start daemons that outlive the run.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" NO_AT_BRIDGE=1
     unset COLORTERM TERM TMUX STY VTE_VERSION
     launch "$name" >"$dir/terminal.log" 2>&1 &
     echo $! >"$dir/terminal.pid"

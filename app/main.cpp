@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/pick_command.h"
 #include "app/program.h"
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/tee_output.h"
 #include "platform/audio/wav_output.h"
+#include "platform/terminal/local_time.h"
 #include "platform/terminal/terminal_machine.h"
 #include "ui/kit_error.h"
 
@@ -34,6 +36,14 @@ int printAndExit(const std::string& text, int exitCode) {
   return kFatalExitCode;
 }
 
+// --pick: no terminal is opened and no mode of one touched, so it runs in a pipe and where there is no terminal.
+int pickAndExit(const quindle::app::PickOptions& options) {
+  namespace terminal = quindle::platform::terminal;
+  const quindle::app::PickResult result = quindle::app::runPick(options, terminal::timeOfDayOf(terminal::localNow()));
+  std::fputs(result.err.c_str(), stderr);
+  return result.out.empty() ? result.exitCode : printAndExit(result.out, result.exitCode);
+}
+
 }  // namespace
 
 namespace {
@@ -48,6 +58,7 @@ int runQuindle(int argc, char** argv) {
     case CommandLine::Action::help:
     case CommandLine::Action::version: return printAndExit(commandLine.text, commandLine.exitCode);
     case CommandLine::Action::refuse: std::fputs(commandLine.text.c_str(), stderr); return commandLine.exitCode;
+    case CommandLine::Action::pick: return pickAndExit(commandLine.pick);
     case CommandLine::Action::run: break;
   }
 

@@ -1,6 +1,7 @@
 #include "picking/pick_numbers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -44,24 +45,10 @@ void addNoticeLine(ui::MessageBox& box, std::string_view text) {
   box.addLine(text.empty() ? std::string() : ui::centreText(text, kNoticeWidth));
 }
 
-void showWhoops(ui::Kit& kit) {
+void showNotice(ui::Kit& kit, std::string_view title, const std::vector<std::string_view>& lines) {
   ui::MessageBox box(kit);
-  box.initMessageBox(ui::kFrameSingle, " Whoops! ");
-  for (std::string_view line : kWhoopsLines) addNoticeLine(box, line);
-  box.showMessage();
-  box.disposeBox();
-}
-
-void showPleaseNote(ui::Kit& kit, std::string_view name) {
-  ui::MessageBox box(kit);
-  box.initMessageBox(ui::kFrameSingle, " PLEASE NOTE! ");
-  addNoticeLine(box, "");
-  addNoticeLine(box, "You have selected the following method:");
-  addNoticeLine(box, "");
-  addNoticeLine(box, name);
-  addNoticeLine(box, "");
-  for (std::string_view line : kPraiseLines) addNoticeLine(box, line);
-  addNoticeLine(box, "");
+  box.initMessageBox(ui::kFrameSingle, std::string(title));
+  for (std::string_view line : lines) addNoticeLine(box, line);
   box.showMessage();
   box.disposeBox();
 }
@@ -148,18 +135,39 @@ std::string numbersLine(const PickedNumbers& numbers) {
   return line;
 }
 
+std::vector<std::string_view> whoopsLines() { return {std::begin(kWhoopsLines), std::end(kWhoopsLines)}; }
+
+std::vector<std::string_view> pleaseNoteLines(std::string_view methodName) {
+  std::vector<std::string_view> lines = {"", "You have selected the following method:", "", methodName, ""};
+  lines.insert(lines.end(), std::begin(kPraiseLines), std::end(kPraiseLines));
+  lines.emplace_back();
+  return lines;
+}
+
+GoOutcome goOutcome(const profile::ProgramState& state, RandomGenerator& random) {
+  GoOutcome outcome;
+  outcome.methodName = methodName(state.method);
+  if (outcome.methodName.empty()) return outcome;
+  if (state.method == GenerationMethod::custodianDulo && !state.profilePresent) {
+    outcome.refused = true;
+    return outcome;
+  }
+  outcome.numbers = pickSix(state.method, state.profile.highNumber, random);
+  outcome.praiseFirst = state.method != GenerationMethod::custodianDulo;
+  return outcome;
+}
+
 void pickNumbers(profile::ProgramState& state, ui::Kit& kit, RandomGenerator& random) {
   ui::flushKeyboard(kit.input());
-  const std::string name = methodName(state.method);
-  if (name.empty()) return;  // no method of ours: nothing to pick, as for a command id of no entry
-  if (state.method == GenerationMethod::custodianDulo && !state.profilePresent) {
-    showWhoops(kit);
+  const GoOutcome outcome = goOutcome(state, random);
+  if (outcome.methodName.empty()) return;  // no method of ours: nothing to pick, as for a command id of no entry
+  if (outcome.refused) {
+    showNotice(kit, kWhoopsTitle, whoopsLines());
     return;
   }
-  const PickedNumbers picked = pickSix(state.method, state.profile.highNumber, random);
-  if (state.method != GenerationMethod::custodianDulo) showPleaseNote(kit, name);
-  state.textLine = numbersLine(picked);
-  showResults(kit, name, state.textLine);
+  if (outcome.praiseFirst) showNotice(kit, kPleaseNoteTitle, pleaseNoteLines(outcome.methodName));
+  state.textLine = numbersLine(outcome.numbers);
+  showResults(kit, outcome.methodName, state.textLine);
 }
 
 }  // namespace quindle::picking

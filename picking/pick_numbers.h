@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "picking/random_generator.h"
 #include "profile/program_state.h"
@@ -27,6 +29,23 @@ PickedNumbers pickSix(profile::GenerationMethod method, std::uint16_t highNumber
 
 // Each number in decimal followed by one blank: "1 2 3 4 5 6 ".
 std::string numbersLine(const PickedNumbers& numbers);
+
+inline constexpr std::string_view kWhoopsTitle = " Whoops! ";
+inline constexpr std::string_view kPleaseNoteTitle = " PLEASE NOTE! ";
+
+// The lines of the two notices as written before each is centred in its box; an empty line stands blank.
+std::vector<std::string_view> whoopsLines();
+std::vector<std::string_view> pleaseNoteLines(std::string_view methodName);
+
+// What one run of Go comes to before anything is shown: the screen shows it in its boxes and its window, and
+// `quindle --pick` prints it.
+struct GoOutcome {
+  std::string methodName;    // empty for a code that is none of the three: Go then does nothing
+  bool refused = false;      // Custodian Dulo with no profile: the Whoops! notice and no numbers
+  bool praiseFirst = false;  // the PLEASE NOTE! notice comes before the numbers
+  PickedNumbers numbers{};
+};
+GoOutcome goOutcome(const profile::ProgramState& state, RandomGenerator& random);
 
 // The command of Go (CommandId 201). Writes the numbers line into state.textLine and changes nothing else.
 void pickNumbers(profile::ProgramState& state, ui::Kit& kit, RandomGenerator& random);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "platform/terminal/local_time.h"
 #include "platform/terminal/silent_speaker.h"
 #include "platform/terminal/terminal_probe.h"
 
@@ -26,22 +27,6 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // The BIOS timer: 0x1800B0 ticks a day.
 constexpr std::uint64_t kTicksPerDay = 0x1800B0;
 constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
-
-struct LocalNow {
-  std::tm tm{};
-  int milliseconds = 0;
-};
-
-LocalNow localNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  LocalNow local;
-  localtime_r(&seconds, &local.tm);
-  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
-  local.milliseconds =
-      std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count()), 0, 999);
-  return local;
-}
 
 std::uint32_t ticksSinceMidnight(const LocalNow& now) {
   const std::uint64_t ms =
@@ -243,10 +228,7 @@ void TerminalBackend::showConsoleCursor() {
 
 // ---- readings
 
-TimeOfDay TerminalBackend::timeOfDay() {
-  const LocalNow now = localNow();
-  return {now.tm.tm_hour, now.tm.tm_min, std::min(now.tm.tm_sec, 59), now.milliseconds / 10};
-}
+TimeOfDay TerminalBackend::timeOfDay() { return timeOfDayOf(localNow()); }
 
 Date TerminalBackend::today() {
   const LocalNow now = localNow();

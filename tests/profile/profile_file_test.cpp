@@ -249,8 +249,9 @@ TEST_F(ProfileFile, FailedSaveLeavesTheOldFileAlone) {
     std::function<void(const fs::path& folder, const fs::path& file)> prepare;
   } cases[] = {
       {"read-only file", [&](const fs::path&, const fs::path& f) { fs::permissions(f, readOnly); }},
-      {"read-only folder",
-       [&](const fs::path& d, const fs::path&) {
+      {"read-only file in a read-only folder",
+       [&](const fs::path& d, const fs::path& f) {
+         fs::permissions(f, readOnly);
          fs::permissions(d, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
        }},
   };

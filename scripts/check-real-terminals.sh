@@ -13,7 +13,7 @@ set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 here="$root/scripts/real-terminals"
-program="$(realpath "${1:-$root/build/quindle}")"
+program="$(realpath -m "${1:-$root/build/quindle}")"
 out="${QUINDLE_SHOTS:-$root/build/real-terminals}"
 all_terminals=(xterm rxvt-unicode st sakura konsole mlterm kitty tmux-in-xterm screen-in-xterm)
 required=" xterm rxvt-unicode st screen-in-xterm "
@@ -25,21 +25,18 @@ if [ ! -x "$program" ]; then
 fi
 
 # ---- set-up: packages, the cell reader
+mkdir -p "$out"
 export DEBIAN_FRONTEND=noninteractive
 if ! "$root/scripts/install-deps.sh" xvfb xdotool imagemagick fonts-dejavu-core xterm rxvt-unicode stterm screen \
-  tmux >"$out.install.log" 2>&1; then
-  mkdir -p "$out"
-  echo "error: the packages every run needs could not be installed (see $out.install.log)" >&2
+  tmux >"$out/install.log" 2>&1; then
+  echo "error: the packages every run needs could not be installed (see $out/install.log)" >&2
   exit 2
 fi
 # The optional terminals one by one, so that one missing from the archive skips only itself.
 for package in sakura konsole mlterm kitty libgl1-mesa-dri; do
-  "$root/scripts/install-deps.sh" "$package" >>"$out.install.log" 2>&1 || echo "note: $package not installed" >&2
+  "$root/scripts/install-deps.sh" "$package" >>"$out/install.log" 2>&1 || echo "note: $package not installed" >&2
 done
 
-rm -rf "$out"
-mkdir -p "$out"
-mv "$out.install.log" "$out/install.log"
 cells="$out/cells"
 if ! g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -o "$cells" "$here/cells.cpp" 2>"$out/cells-build.log"; then
   echo "error: the cell reader does not build:" >&2
@@ -130,16 +127,19 @@ click_cell() {  # COLUMN ROW: a left click in the middle of the cell
     click 1
 }
 
-# The screens, by cells of the program's layout: the title window (20,4)-(60,17) on black, the profile dialog
-# (16,3)-(64,20) and the exit question (19,9)-(60,15) and the
-# environmental message (8,3)-(71,21), all blue; the name field starts at (30,5).
-title_shown=(hline:21-59,4=yes vline:20,5-16=yes blank:40,15=yes)
-dialog_shown=(hline:22-31,3=yes vline:16,4-19=yes)
-dialog_gone=(vline:16,4-19=no)
-question_shown=(hline:20-31,9=yes vline:19,10-14=yes)
-message_shown=(hline:9-20,3=yes vline:8,4-20=yes)
+# The screens, by cells of the program's layout: the title window (20,4)-(60,17) on black; the profile dialog
+# (16,3)-(64,20), the exit question (19,9)-(60,15) and the environmental message (8,3)-(71,21), all blue; the
+# name field starts at (30,5).
+# shellcheck disable=SC2054  # the commas are inside the queries
+{
+  title_shown=(hline:21-59,4=yes vline:20,5-16=yes blank:40,15=yes)
+  dialog_shown=(hline:22-31,3=yes vline:16,4-19=yes)
+  dialog_gone=(vline:16,4-19=no)
+  question_shown=(hline:20-31,9=yes vline:19,10-14=yes)
+  message_shown=(hline:9-20,3=yes vline:8,4-20=yes)
+}
 
-# launch NAME: starts the terminal running inside.sh, sets $terminal_pid
+# launch NAME: runs the terminal with inside.sh in it, until the terminal ends
 launch() {
   local inside=(bash "$here/inside.sh" "$dir" "$program")
   local font='DejaVu Sans Mono'
@@ -191,6 +191,7 @@ not_started() {  # TERMINAL REASON
 check_terminal() {
   local name=$1
   dir="$out/$name"
+  rm -rf "$dir"
   mkdir -p "$dir/work" "$dir/home" "$dir/runtime" "$dir/screens"
   chmod 700 "$dir/runtime" "$dir/screens"
   echo "== $name"

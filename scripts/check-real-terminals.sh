@@ -354,7 +354,8 @@ run_checks() {
   if await_screen dialog 3 "${dialog_shown[@]}"; then
     record "$name" alt-o pass "Alt-O opened the Options menu"
   else
-    record "$name" alt-o FAIL "Alt-O, d did not open the profile dialog (dialog.png); trying with the mouse"
+    mv "$dir/dialog.ppm" "$dir/alt-o-failed.ppm"
+    record "$name" alt-o FAIL "Alt-O, d did not open the profile dialog (alt-o-failed.png); trying with the mouse"
     keys Escape
     sleep 0.3
     click_cell 22 1
@@ -383,15 +384,11 @@ run_checks() {
   # Delete in the name field: "wx", Home, Delete leaves "x" at the start and a blank after it.
   xdotool type --delay 80 wx
   keys Home
-  sleep 0.3
-  shot field-typed
-  if ! matches field-typed blank:31,5=no; then
+  if ! await_screen field-typed 3 blank:31,5=no; then
     record "$name" delete FAIL "typed letters did not reach the name field (field-typed.png)"
   else
     keys Delete
-    sleep 0.4
-    shot field-deleted
-    if matches field-deleted blank:31,5=yes blank:30,5=no; then
+    if await_screen field-deleted 3 blank:31,5=yes blank:30,5=no; then
       record "$name" delete pass "Delete took the letter under the cursor"
     else
       record "$name" delete FAIL "Delete did not delete under the cursor (field-deleted.png)"
@@ -417,7 +414,8 @@ run_checks() {
   if await_screen question 3 "${question_shown[@]}"; then
     record "$name" alt-x pass "Alt-X asked to exit"
   else
-    record "$name" alt-x FAIL "Alt-X did nothing (question.png); trying with the mouse"
+    mv "$dir/question.ppm" "$dir/alt-x-failed.ppm"
+    record "$name" alt-x FAIL "Alt-X did nothing (alt-x-failed.png); trying with the mouse"
     click_cell 11 1
     sleep 0.4
     keys x

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program in real terminal emulators under Xvfb, each at 80x25, drives it with keys and checks cells of
 # the screenshots: the title waits for a key, a window's blank interior is in the window's colour, box lines are
-# joined, Delete deletes in a field, Alt-O and Alt-X work, and the shell gets its screen and modes back at the end.
+# joined, Delete deletes in a field and Ins changes its cursor, Alt-O and Alt-X work, and the shell gets its screen
+# and modes back at the end.
 #
 # Usage: scripts/check-real-terminals.sh [PROGRAM]       (default build/quindle)
 #   QUINDLE_TERMINALS="xterm st"  runs only these (names as in the summary)
@@ -121,6 +122,18 @@ await_screen() {
 }
 
 keys() { xdotool key --delay 60 "$@"; }
+
+cursor_ink() {  # NAME COLUMN: the most of the name field's cell COLUMN a cursor covers in four shots
+  local i most=0 now
+  for i in 1 2 3 4; do
+    shot "$1"
+    now=$(probe "$1" "ink:$2,5,45,5")
+    [ "$now" -gt "$most" ] && most=$now && cp "$dir/$1.ppm" "$dir/$1-most.ppm"
+    sleep 0.3
+  done
+  [ -e "$dir/$1-most.ppm" ] && mv "$dir/$1-most.ppm" "$dir/$1.ppm"
+  echo "$most"
+}
 
 click_cell() {  # COLUMN ROW: a left click in the middle of the cell
   xdotool mousemove $((grid[0] + ($1 - 1) * grid[2] + grid[2] / 2)) $((grid[1] + ($2 - 1) * grid[3] + grid[3] / 2)) \
@@ -393,6 +406,26 @@ run_checks() {
     else
       record "$name" delete FAIL "Delete did not delete under the cursor (field-deleted.png)"
     fi
+  fi
+
+  # Ins in the field: the underline cursor of overwriting becomes the block of inserting. A blinking cursor is
+  # caught lit in one of a few shots; the cell is read with the pixel ring around it.
+  local cursor_column=32 underline block
+  matches field-deleted blank:31,5=yes && cursor_column=31
+  keys End
+  sleep 0.3
+  underline=$(cursor_ink field-underline "$cursor_column")
+  keys Insert
+  sleep 0.3
+  block=$(cursor_ink field-block "$cursor_column")
+  # The cursor's ink in the cell's upper half: none for an underline; all of it for a block, or its rim (a fifth
+  # or so) where the terminal draws the block hollow, thinking it has no focus.
+  if [ "$underline" -ge 8 ]; then
+    record "$name" insert skipped "the cursor fills ${underline} % of the cell's upper half before Ins: the terminal draws its own shape"
+  elif [ "$block" -ge 10 ]; then
+    record "$name" insert pass "Ins turned the underline cursor into a block (${underline} % and ${block} % of the cell's upper half)"
+  else
+    record "$name" insert FAIL "Ins left the cursor an underline (${block} % of the cell's upper half; field-block.png)"
   fi
 
   # Esc closes the dialog; Alt-X asks to exit; Enter ends the program.

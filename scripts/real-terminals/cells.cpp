@@ -142,6 +142,18 @@ bool verticalLine(const Image& image, const Grid& grid, int column, int first, i
   return true;
 }
 
+// The share of the pixels of a cell's upper half and the pixel columns either side of it, in percent, that differ from
+// a blank cell of the same colour: a cursor's ink there, where the caller knows the cell is otherwise blank. An
+// underline leaves the upper half bare; a block fills it, or (the hollow box of a terminal that thinks it has no
+// focus, drawn on or just outside the cell's edge) edges it. Cursors are often drawn in a colour near the cell's.
+int ink(const Image& image, Box box, Rgb blankColour) {
+  int off = 0;
+  for (int y = box.top; y < box.top + box.height; ++y) {
+    for (int x = box.left; x < box.left + box.width; ++x) off += distance(image.at(x, y), blankColour) > 8;
+  }
+  return off * 100 / (box.width * box.height);
+}
+
 std::string hex(Rgb c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
@@ -151,7 +163,7 @@ std::string hex(Rgb c) {
 int usage() {
   std::cerr << "usage: cells grid BLANK.ppm MARKED.ppm COLUMNS ROWS\n"
                "       cells probe SHOT.ppm LEFT TOP CELL_WIDTH CELL_HEIGHT QUERY...\n"
-               "queries: bg:C,R  blank:C,R  hline:C1-C2,R  vline:C,R1-R2  (1-based cells)\n";
+               "queries: bg:C,R  blank:C,R  hline:C1-C2,R  vline:C,R1-R2  ink:C,R,C2,R2  (1-based cells)\n";
   return 2;
 }
 
@@ -175,6 +187,16 @@ std::optional<std::string> answer(const Image& image, const Grid& grid, const st
   for (int n; in >> n;) numbers.push_back(n);
   const auto inside = [&](int column, int row) { return column >= 1 && column <= columns && row >= 1 && row <= rows; };
   const auto yesNo = [](bool b) { return std::string(b ? "yes" : "no"); };
+  if (kind == "ink" && numbers.size() == 4 && inside(numbers[0], numbers[1]) && inside(numbers[2], numbers[3])) {
+    // ink:C,R,C2,R2 - the cell C,R against the colour of the blank cell C2,R2.
+    const Box cell = grid.cell(numbers[0], numbers[1]);
+    // The row above belongs to the cell above, in another colour; the sides and the cell's own top row catch a
+    // hollow box.
+    const int left = std::max(0, cell.left - 1), top = cell.top;
+    const Box ring{left, top, std::min(image.width(), cell.left + cell.width + 1) - left,
+                   cell.top + cell.height / 2 - top};
+    return std::to_string(ink(image, ring, background(image, grid.cell(numbers[2], numbers[3]))));
+  }
   if ((kind == "bg" || kind == "blank") && numbers.size() == 2 && inside(numbers[0], numbers[1])) {
     const Box cell = grid.cell(numbers[0], numbers[1]);
     return kind == "bg" ? hex(background(image, cell)) : yesNo(blank(image, cell));

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "app/version.h"
+
 namespace quindle::app {
 
 namespace {
@@ -59,7 +61,7 @@ void drawDesktop(ui::Kit& kit) {
   for (std::size_t i = 0; i < kLogoPicture.size(); ++i) {
     screen.writeChars(5, 6 + static_cast<int>(i), logoRow(kLogoPicture[i]));
   }
-  screen.writeText(2, 25, kNameColour, "Quindle 1.2");
+  screen.writeText(2, 25, kNameColour, std::string("Quindle ") + kVersion);
   screen.writeText(16, 25, kBarColour, "\xB3");
 }
 

@@ -9,7 +9,7 @@ constexpr std::uint8_t kConsoleColour = 0x07;
 constexpr std::uint8_t kYellow = 0x0E;
 }  // namespace
 
-std::string farewellFirstLine() { return "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2."; }
+std::string farewellFirstLine() { return std::string("Hey, thanks for using ") + kTitle + ", v" + kVersion + "."; }
 
 std::string farewellSecondLine() {
   return std::string("Give us a call at The Brimwick BBS - ") + kBbsPhone + " - 1200/2400";

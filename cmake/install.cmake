@@ -5,7 +5,9 @@ install(TARGETS quindle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages are installed compressed, as Debian's policy asks; -n keeps the archive free of a time stamp.
 find_program(GZIP_PROGRAM gzip)
-set(quindle_man ${CMAKE_SOURCE_DIR}/docs/quindle.6)
+# The page names the version it documents.
+set(quindle_man ${CMAKE_BINARY_DIR}/quindle.6)
+configure_file(${CMAKE_SOURCE_DIR}/docs/quindle.6.in ${quindle_man} @ONLY)
 if(GZIP_PROGRAM)
   set(quindle_man_gz ${CMAKE_BINARY_DIR}/quindle.6.gz)
   add_custom_command(OUTPUT ${quindle_man_gz}

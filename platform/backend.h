@@ -21,6 +21,12 @@ struct Arrived {
   bool screenVisible = true;       // false while the screen cannot be seen (a terminal too small for 80x25)
 };
 
+// The BIOS timer: 0x1800B0 ticks a day, about 18.2 a second; the count starts again at midnight.
+inline constexpr std::uint64_t kTicksPerDay = 0x1800B0;
+inline constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
+// The ticks the timer counts in that many milliseconds.
+constexpr std::uint64_t ticksIn(std::uint64_t ms) { return ms * kTicksPerDay / kMsPerDay; }
+
 // The BIOS tick count at one instant of the machine clock; the core counts on from there.
 struct TickOrigin {
   std::uint64_t atUs = 0;

@@ -7,9 +7,6 @@ namespace quindle::platform {
 namespace {
 
 constexpr std::uint64_t kUsPerMs = 1000;
-// The BIOS timer: 0x1800B0 ticks a day, about 18.2 a second; the count starts again at midnight.
-constexpr std::uint64_t kTicksPerDay = 0x1800B0;
-constexpr std::uint64_t kMsPerDay = 24ULL * 60 * 60 * 1000;
 
 }  // namespace
 
@@ -103,7 +100,7 @@ std::uint32_t MachineCore::tickCount() {
   const TickOrigin origin = backend_.tickOrigin();
   const std::uint64_t now = backend_.nowUs();
   const std::uint64_t elapsedMs = now > origin.atUs ? (now - origin.atUs) / kUsPerMs : 0;
-  return static_cast<std::uint32_t>((origin.ticks + elapsedMs * kTicksPerDay / kMsPerDay) % kTicksPerDay);
+  return static_cast<std::uint32_t>((origin.ticks + ticksIn(elapsedMs)) % kTicksPerDay);
 }
 
 // ---- console

@@ -1,7 +1,7 @@
 #include "profile/options_dialog.h"
 
+#include "profile/dialog_run.h"
 #include "ui/control_keys.h"
-#include "ui/form_button.h"
 #include "ui/integer_field.h"
 #include "ui/radio_group.h"
 
@@ -9,18 +9,11 @@ namespace quindle::profile {
 
 namespace {
 
-constexpr std::uint8_t kLabelColour = 0x1F;
-constexpr std::uint8_t kBorderColour = 0x1F;
-constexpr std::uint8_t kBodyColour = 0x17;
-constexpr std::uint8_t kTitleColour = 0x1A;
-constexpr std::uint8_t kIconColour = 0x1A;
+constexpr ui::WindowLook kWindowLook{.border = 0x1F, .body = 0x17, .title = 0x1A, .icons = 0x1A};
 
 }  // namespace
 
 void editOptions(ProgramState& state, ui::Kit& kit, const ui::FormKeyHook& keyHook) {
-  using namespace ui::form_action;
-  kit.setFormColours(1, kLabelColour, kLabelColour, kLabelColour, kLabelColour);
-
   ui::DialogForm form(kit);
   form.add<ui::ControlKeys>();
   auto& highNumber =
@@ -31,22 +24,10 @@ void editOptions(ProgramState& state, ui::Kit& kit, const ui::FormKeyHook& keyHo
   method.addChoice("~R~andom");
   method.addChoice("~C~ustodian Dulo");
   method.select(static_cast<int>(state.method));
-  form.add<ui::FormButton>(10, 13, "   OK   ", kFinished);
-  form.add<ui::FormButton>(22, 13, " Cancel ", kEscaped);
+  form.formWindow().setWindowColours(kWindowLook);
+  form.formWindow().setCloseIcon(false);
 
-  ui::Window& window = form.formWindow();
-  window.setWindowSize(20, 4, 60, 20, ui::kFrameSingle);
-  window.setWindowTitle(" Set Options ");
-  window.setWindowColours(kBorderColour, kBodyColour, kTitleColour, kIconColour);
-  window.setCloseIcon(false);
-
-  form.drawForm();
-  form.setKeyHook(keyHook);
-  std::uint8_t result = kNone;
-  do result = form.runForm();
-  while (result != kFinished && result != kEscaped);
-
-  if (result == kFinished) {
+  if (runDialog(kit, form, {{20, 4, 60, 20}, " Set Options ", 10, 13}, keyHook)) {
     if (method.selected() != 0) state.method = static_cast<GenerationMethod>(method.selected());
     state.profile.highNumber = static_cast<std::uint16_t>(highNumber.value().value_or(state.profile.highNumber));
     state.profile.musicAtStart = state.musicOn;

@@ -1,11 +1,14 @@
 #include "profile/profile_dialog.h"
 
+#include <initializer_list>
+#include <string_view>
+
+#include "profile/dialog_run.h"
 #include "profile/profile_file.h"
 #include "ui/centre_text.h"
 #include "ui/control_keys.h"
 #include "ui/date_field.h"
 #include "ui/day_number.h"
-#include "ui/form_button.h"
 #include "ui/message_box.h"
 #include "ui/picture_field.h"
 #include "ui/prompt_box.h"
@@ -16,25 +19,32 @@ namespace quindle::profile {
 
 namespace {
 
-constexpr std::uint8_t kLabelColour = 0x1F;
 constexpr std::uint8_t kSaveCode = 9;
 constexpr std::uint8_t kNaahCode = 10;
 constexpr int kQuestionWidth = 50;
+constexpr ui::WindowLook kQuestionLook{.border = 0x1F, .body = 0x1F, .title = 0x1A, .icons = 0x1A};
 constexpr int kNoticeWidth = 40;
 constexpr std::uint16_t kMale = 1;
 constexpr std::uint16_t kOften = 3;
 
+// A box's text: a blank line, the lines centred over width, a blank line.
+template <class Box>
+void addCentredLines(Box& box, std::initializer_list<std::string_view> lines, int width) {
+  box.addLine("");
+  for (std::string_view line : lines) box.addLine(ui::centreText(line, width));
+  box.addLine("");
+}
+
 bool askToSave(ui::Kit& kit) {
   ui::PromptBox prompt(kit);
   prompt.initPromptBox(ui::kFrameSingle, " Burning Question ");
-  prompt.addLine("");
-  prompt.addLine(ui::centreText("Your User Profile information has changed.", kQuestionWidth));
-  prompt.addLine(ui::centreText("Would you like to save this information to disk?", kQuestionWidth));
-  prompt.addLine("");
+  addCentredLines(prompt,
+                  {"Your User Profile information has changed.", "Would you like to save this information to disk?"},
+                  kQuestionWidth);
   prompt.setButton(1, " Save ", ui::kNoKey, kSaveCode);
   prompt.setButton(2, " Naah ", ui::kNoKey, kNaahCode);
   prompt.boxWindow().setCloseIcon(false);
-  prompt.boxWindow().setWindowColours(0x1F, 0x1F, 0x1A, 0x1A);
+  prompt.boxWindow().setWindowColours(kQuestionLook);
   const bool save = prompt.showPrompt() == kSaveCode;
   prompt.disposeBox();
   return save;
@@ -43,11 +53,10 @@ bool askToSave(ui::Kit& kit) {
 void showFileError(ui::Kit& kit) {
   ui::MessageBox notice(kit);
   notice.initMessageBox(ui::kFrameSingle, " File Error ");
-  notice.addLine("");
-  notice.addLine(ui::centreText("There is a problem writing the file", kNoticeWidth));
-  notice.addLine(ui::centreText("QUINDLE.PRF.  Changes have NOT been", kNoticeWidth));
-  notice.addLine(ui::centreText("saved to disk.  Too bad, eh?", kNoticeWidth));
-  notice.addLine("");
+  addCentredLines(
+      notice,
+      {"There is a problem writing the file", "QUINDLE.PRF.  Changes have NOT been", "saved to disk.  Too bad, eh?"},
+      kNoticeWidth);
   notice.showMessage();
   notice.disposeBox();
 }
@@ -56,8 +65,6 @@ void showFileError(ui::Kit& kit) {
 
 void editProfile(ProgramState& state, ui::Kit& kit, const std::filesystem::path& profilePath,
                  const ui::FormKeyHook& keyHook) {
-  using namespace ui::form_action;
-  kit.setFormColours(1, kLabelColour, kLabelColour, kLabelColour, kLabelColour);
   ProfileRecord& profile = state.profile;
 
   ui::DialogForm form(kit);
@@ -80,21 +87,9 @@ void editProfile(ProgramState& state, ui::Kit& kit, const std::filesystem::path&
   auto& colour = form.add<ui::TextField>(14, 8, 10, 10);
   colour.setLabel("Fav. Color:");
   colour.setText(profile.favouriteColour);
-  form.add<ui::FormButton>(13, 15, "   OK   ", kFinished);
-  form.add<ui::FormButton>(25, 15, " Cancel ", kEscaped);
+  form.formWindow().setCloseIcon(true);
 
-  ui::Window& window = form.formWindow();
-  window.setWindowSize(16, 3, 64, 20, ui::kFrameSingle);
-  window.setWindowTitle(" User Profile ");
-  window.setCloseIcon(true);
-
-  form.drawForm();
-  form.setKeyHook(keyHook);
-  std::uint8_t result = kNone;
-  do result = form.runForm();
-  while (result != kFinished && result != kEscaped);
-
-  if (result == kFinished) {
+  if (runDialog(kit, form, {{16, 3, 64, 20}, " User Profile ", 13, 15}, keyHook)) {
     profile.name = name.text();
     profile.birthDate = birthDate.dayNumber().value_or(profile.birthDate);
     profile.sex = static_cast<std::uint16_t>(sex.selected());

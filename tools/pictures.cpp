@@ -1,5 +1,6 @@
 // Draws the README's pictures from the program's own frames: each scene is a scripted run on the virtual
-// machine, and the screen it ends on is written as an SVG file into the folder given.
+// machine, and the screen it ends on is written as an SVG file into the folder given. A scene whose screen does
+// not show what it is there to show (its keys no longer reach it) fails the tool instead of drawing something else.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,16 +30,18 @@ void writeProfile(ProgramRun& run, bool musicOn) {
 struct Scene {
   const char* file;
   std::function<void(ProgramRun&)> script;
+  std::vector<std::string> shows;  // texts the screen holds once the script has reached it
 };
 
 const std::vector<Scene> kScenes{
-    {"title.svg", [](ProgramRun& run) { writeProfile(run, false); }},
-    {"desktop.svg", [](ProgramRun& run) { run.pressDuringTitle(); }},
+    {"title.svg", [](ProgramRun& run) { writeProfile(run, false); }, {"The Brimwick BBS", "Version 1.2"}},
+    {"desktop.svg", [](ProgramRun& run) { run.pressDuringTitle(); }, {" About... ", "Music: ON"}},
     {"options.svg",
      [](ProgramRun& run) {
        run.pressDuringTitle();
        run.press({ui::kAltO, 'b', ui::kAltT});
-     }},
+     },
+     {" Set Options ", " VexlinTime ", "a.m."}},
     {"profile.svg",
      [](ProgramRun& run) {
        run.pressDuringTitle();
@@ -46,18 +49,29 @@ const std::vector<Scene> kScenes{
        run.type("Ada Lovelace");
        run.press(ui::kTab);
        run.type("121015");
-     }},
+     },
+     {" User Profile ", "Ada Lovelace", "12/10/15"}},
     {"results.svg",
      [](ProgramRun& run) {
        writeProfile(run, false);
        run.press({ui::kSpace, ui::kAltQ, 'g'});
-     }},
+     },
+     {" Your Lottery Numbers ", "Custodian Dulo", "48 47 46 45 44 43"}},
     {"farewell-message.svg",
      [](ProgramRun& run) {
        run.pressDuringTitle();
        run.press({ui::kAltX, ui::kEnter});
-     }},
+     },
+     {" Save the Vexlins ", "May the Vexlins Run Free!"}},
 };
+
+// True when one of the screen's rows holds the text.
+bool shows(ProgramRun& run, const std::string& text) {
+  for (int row = 1; row <= quindle::platform::kScreenRows; ++row) {
+    if (run.text(1, row, quindle::platform::kScreenColumns).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -71,7 +85,14 @@ int main(int argc, char** argv) {
   for (const Scene& scene : kScenes) {
     ProgramRun run;
     scene.script(run);
-    run.run();
+    const bool waiting = run.run() == -1;
+    for (const std::string& text : scene.shows) {
+      if (!waiting || !shows(run, text)) {
+        std::fprintf(stderr, "%s: the screen of %s does not show \"%s\"%s\n", argv[0], scene.file, text.c_str(),
+                     waiting ? "" : " (the program ended)");
+        return 1;
+      }
+    }
     std::ofstream out(folder / scene.file, std::ios::binary);
     out << quindle::tools::frameToSvg(run.screen(), run.vm.display.dac());
     if (!out) {

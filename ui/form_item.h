@@ -1,5 +1,5 @@
-// One item of a DialogForm: what it draws, which keys and clicks it takes, and whether it lets the focus go.
-// Positions are relative to the form window's interior, as the writer's are while the form is drawn.
+// One item of a Form, a dialog's or a box's: what it draws, which keys and clicks it takes, whether it lets the
+// focus go. Positions are relative to the form window's interior, as the writer's are while the form is drawn.
 #pragma once
 
 #include <cstdint>

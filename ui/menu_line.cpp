@@ -1,6 +1,7 @@
 #include "ui/menu_line.h"
 
 #include <charconv>
+#include <vector>
 
 namespace quindle::ui {
 
@@ -8,10 +9,6 @@ namespace {
 
 constexpr char kFieldSeparator = '"';
 constexpr char kHeadingMark = '\\';
-constexpr char kHotMark = '~';
-
-// Case folding of the ASCII letters only: the other code page 437 bytes have no case the kit knows of.
-std::uint8_t foldCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 
 // A field that is no decimal number counts as 0, as an absent one does.
 std::uint16_t decimal(std::string_view field) {
@@ -22,29 +19,6 @@ std::uint16_t decimal(std::string_view field) {
 }
 
 }  // namespace
-
-bool MenuText::isHotKey(KeyCode code) const {
-  return hotKey != 0 && code != kNoKey && code < 256 && foldCase(static_cast<std::uint8_t>(code)) == foldCase(hotKey);
-}
-
-MenuText parseMenuText(std::string_view raw) {
-  MenuText text;
-  bool inHot = false;
-  bool hotKeySeen = false;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == kHotMark) {
-      if (!hotKeySeen && i + 1 < raw.size() && raw[i + 1] != kHotMark)
-        text.hotKey = static_cast<std::uint8_t>(raw[i + 1]);
-      hotKeySeen = true;
-      inHot = !inHot;
-      continue;
-    }
-    text.shown.push_back(c);
-    text.hot.push_back(inHot);
-  }
-  return text;
-}
 
 MenuLine parseMenuLine(std::string_view line, bool forceHeading) {
   MenuLine parsed;
@@ -61,7 +35,7 @@ MenuLine parseMenuLine(std::string_view line, bool forceHeading) {
     if (end == std::string_view::npos) break;
     line.remove_prefix(end + 1);
   }
-  parsed.text = parseMenuText(fields[0]);
+  parsed.text = HotLabel(fields[0]);
   if (fields.size() > 1) parsed.description = std::string(fields[1]);
   if (fields.size() > 2) parsed.commandId = decimal(fields[2]);
   if (fields.size() > 3) parsed.directKey = decimal(fields[3]);

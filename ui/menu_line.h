@@ -5,29 +5,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "ui/hot_label.h"
 #include "ui/keys.h"
 
 namespace quindle::ui {
 
-// A displayed text with the tildes taken out: its characters, which of them take the hot-key colour,
-// and the hot key (the character after the first tilde; 0 when there is none).
-struct MenuText {
-  std::string shown;
-  std::vector<bool> hot;
-  std::uint8_t hotKey = 0;
-
-  int width() const { return static_cast<int>(shown.size()); }
-  // True when the key is the hot key's character, compared without regard to case.
-  bool isHotKey(KeyCode code) const;
-};
-
-MenuText parseMenuText(std::string_view raw);
-
 struct MenuLine {
   bool heading = false;
-  MenuText text;
+  HotLabel text;
   std::string description;
   std::uint16_t commandId = 0;
   KeyCode directKey = kNoKey;

@@ -1,11 +1,12 @@
 #include "ui/message_box.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
-#include "ui/button_label.h"
+#include "ui/control_keys.h"
 #include "ui/cursor_keeper.h"
+#include "ui/form_button.h"
+#include "ui/kit_error.h"
 
 namespace quindle::ui {
 
@@ -19,22 +20,32 @@ constexpr int kTitleRoom = 10;      // columns a box keeps beside its title
 constexpr int kRowsBesideText = 4;  // frame, button row, one row below
 constexpr std::uint16_t kClosingPauseMs = 100;
 
-bool closesMessage(const KitEvent& e, const Area& button) {
-  if (e.mouse) {
-    return e.code == kLeftButton && e.row == button.top && e.column >= button.left && e.column <= button.right;
+// The box's text: characters only, so that the lines take the body colour of the window.
+class BoxLines : public FormItem {
+ public:
+  explicit BoxLines(const std::vector<std::string>& lines) : lines_(lines) {}
+  bool focusable() const override { return false; }
+  void draw(TextScreen& screen, const FormColours&, bool) const override {
+    for (std::size_t k = 0; k < lines_.size(); ++k) screen.writeChars(1, static_cast<int>(k) + 1, lines_[k]);
   }
-  return e.code == kEnter || e.code == kEsc || e.code == 'O' || e.code == 'o';
-}
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// What every box takes, and what only a prompt takes as well.
+bool takenByEveryBox(KeyCode key) { return key == kEnter || key == kEsc || key == kLeftButton; }
+bool takenByAPrompt(KeyCode key) { return key == kTab || key == kShiftTab || key == kF10; }
 
 }  // namespace
 
-MessageBox::MessageBox(Kit& kit) : kit_(kit), window_(kit) { window_.initMoveableWindow(); }
+MessageBox::MessageBox(Kit& kit) : kit_(kit), form_(kit) {}
 
 void MessageBox::initMessageBox(int frameStyle, std::string title) {
   disposeBox();
   frameStyle_ = frameStyle;
   title_ = std::move(title);
-  window_.initMoveableWindow();
+  form_.formWindow().initMoveableWindow();
 }
 
 void MessageBox::addLine(std::string text) { lines_.push_back(std::move(text)); }
@@ -54,42 +65,48 @@ Area MessageBox::areaFor(int minimumWidth) const {
 
 Area MessageBox::boxArea() const { return areaFor(0); }
 
-void MessageBox::drawBox(int minimumWidth) {
-  const Area box = areaFor(minimumWidth);
-  window_.setWindowSize(box.left, box.top, box.right, box.bottom, frameStyle_);
-  window_.setWindowTitle(title_);
-  window_.drawWindow();
-  TextScreen& screen = kit_.screen();
-  for (std::size_t k = 0; k < lines_.size(); ++k) screen.writeChars(1, static_cast<int>(k) + 1, lines_[k]);
+std::optional<std::uint8_t> MessageBox::runBox(const Area& frame, const std::vector<BoxButton>& buttons, Keys keys) {
+  const CursorKeeper cursor(kit_.screen());
+  orKitError(kWindowShortage, [&] {
+    form_.clearItems();
+    form_.add<ControlKeys>();
+    form_.add<BoxLines>(lines_);
+    const int row = static_cast<int>(lines_.size()) + 1;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      form_.add<FormButton>(buttons[i].column, row, buttons[i].label,
+                            static_cast<std::uint8_t>(form_action::kFirstButtonCode + i));
+    }
+    // Other keys, a double click among them, do nothing in a box.
+    const bool prompt = keys == Keys::prompt;
+    form_.setKeyHook([prompt, buttons](KeyCode& key, std::uint8_t&, std::uint8_t&, std::uint16_t&) {
+      const bool hotKey =
+          std::any_of(buttons.begin(), buttons.end(), [key](const auto& b) { return b.label.matches(key); });
+      if (!hotKey && !takenByEveryBox(key) && !(prompt && takenByAPrompt(key))) key = kNoKey;
+      return form_action::kNone;
+    });
+  });
+  Window& window = form_.formWindow();
+  window.setWindowSize(frame.left, frame.top, frame.right, frame.bottom, frameStyle_);
+  window.setWindowTitle(title_);
+
+  form_.drawForm();
+  const std::uint8_t end = form_.runForm();
+  if (!window.drawn()) return std::nullopt;  // the close icon: the window is gone already
+  kit_.clock().waitMs(kClosingPauseMs);
+  form_.disposeForm();
+  return end;
 }
 
 void MessageBox::showMessage() {
-  const CursorKeeper cursor(kit_.screen());
-  drawBox(0);
-  const int column = (window_.frameArea().width() - kOkPlace) / 2;
-  const int width = labelWidth(kOkLabel);
-  const int row = static_cast<int>(lines_.size()) + 1;
-  const std::array<std::uint8_t, 4>& colours = kit_.formColours.group(2);
-  drawLabel(kit_.screen(), column, row, kOkLabel, colours[2], colours[3]);
-
-  for (;;) {
-    const KitEvent e = window_.getWindowEvent();
-    if (e.code == kWindowClosed) return;  // the window is gone already
-    // The button moves with the window when it is dragged.
-    const Area& frame = window_.frameArea();
-    const Area button{frame.left + column, frame.top + row, frame.left + column + width - 1, frame.top + row};
-    if (closesMessage(e, button)) break;
-  }
-  removeAfterPause();
-}
-
-void MessageBox::removeAfterPause() {
-  kit_.clock().waitMs(kClosingPauseMs);
-  window_.disposeWindow();
+  const Area frame = areaFor(0);
+  const std::vector<BoxButton> ok = orKitError(kWindowShortage, [&] {
+    return std::vector<BoxButton>{{HotLabel(kOkLabel), (frame.width() - kOkPlace) / 2}};
+  });
+  runBox(frame, ok, Keys::message);
 }
 
 void MessageBox::disposeBox() {
-  window_.disposeWindow();
+  form_.disposeForm();
   lines_.clear();
   title_.clear();
 }

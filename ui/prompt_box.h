@@ -30,14 +30,12 @@ class PromptBox : private MessageBox {
 
  private:
   struct Button {
-    std::string label;
-    KeyCode hotKey;
+    HotLabel label;
     std::uint8_t code;
   };
 
   // The interior must hold every label with one column around each.
   int minimumWidth() const;
-  void drawButtons(std::size_t focus);
 
   std::vector<Button> buttons_;
 };

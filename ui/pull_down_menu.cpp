@@ -25,14 +25,14 @@ struct Position {
 };
 
 struct Entry {
-  MenuText text;
+  HotLabel text;
   std::string description;
   std::uint16_t commandId = 0;
   bool active = true;
 };
 
 struct Heading {
-  MenuText text;
+  HotLabel text;
   std::string description;
   int column = 0;
   std::vector<Entry> entries;
@@ -76,22 +76,12 @@ struct PullDownMenu::State {
     screen().setArea(area);
   }
 
-  void writeMenuText(int column, int row, const MenuText& text, int width, std::uint8_t colour,
-                     std::uint8_t hotColour) {
-    for (int i = 0; i < width; ++i) {
-      const auto index = static_cast<std::size_t>(i);
-      const bool inText = i < text.width();
-      const char c = inText ? text.shown[index] : ' ';
-      screen().writeText(column + i, row, inText && text.hot[index] ? hotColour : colour, std::string_view(&c, 1));
-    }
-  }
-
   void drawHeading(std::size_t index, bool highlighted) {
     const MenuLook& look = kit.look.menu;
     const Heading& h = headings[index];
     onWholeScreen([&] {
-      writeMenuText(h.column, kBarRow, h.text, h.text.width(), highlighted ? look.highlight : look.normal,
-                    highlighted ? look.highlightHot : look.normalHot);
+      h.text.draw(screen(), h.column, kBarRow, highlighted ? look.highlight : look.normal,
+                  highlighted ? look.highlightHot : look.normalHot);
     });
   }
 
@@ -119,7 +109,7 @@ struct PullDownMenu::State {
       colour = look.highlight;
       hotColour = look.highlightHot;
     }
-    writeMenuText(1, static_cast<int>(index) + 1, e.text, pullDownWidth(h), colour, hotColour);
+    e.text.draw(screen(), 1, static_cast<int>(index) + 1, colour, hotColour, pullDownWidth(h));
   }
 
   void openPullDown() {
@@ -206,7 +196,7 @@ struct PullDownMenu::State {
 
   std::optional<std::size_t> headingWithHotKey(KeyCode code) const {
     for (std::size_t i = 0; i < headings.size(); ++i) {
-      if (headings[i].text.isHotKey(code)) return i;
+      if (headings[i].text.matches(code)) return i;
     }
     return std::nullopt;
   }
@@ -214,8 +204,8 @@ struct PullDownMenu::State {
   std::optional<std::size_t> headingWithAltKey(KeyCode code) const {
     if (code == kNoKey) return std::nullopt;  // hot keys without an Alt combination map to no key
     for (std::size_t i = 0; i < headings.size(); ++i) {
-      const std::uint8_t hot = headings[i].text.hotKey;
-      if (hot != 0 && altCode(static_cast<char>(hot)) == code) return i;
+      const KeyCode hot = headings[i].text.hotKey();
+      if (hot != kNoKey && altCode(static_cast<char>(hot)) == code) return i;
     }
     return std::nullopt;
   }
@@ -269,7 +259,7 @@ struct PullDownMenu::State {
       default: break;
     }
     for (std::size_t i = 0; i < h.entries.size(); ++i) {
-      if (h.entries[i].active && h.entries[i].text.isHotKey(code)) return choose(i);
+      if (h.entries[i].active && h.entries[i].text.matches(code)) return choose(i);
     }
     return std::nullopt;
   }

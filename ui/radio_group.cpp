@@ -1,9 +1,7 @@
 #include "ui/radio_group.h"
 
-#include <cctype>
+#include <algorithm>
 #include <utility>
-
-#include "ui/button_label.h"
 
 namespace quindle::ui {
 
@@ -13,24 +11,10 @@ constexpr char kSelectedMark = '\xF9';
 
 }  // namespace
 
-KeyCode hotKeyOf(std::string_view label) {
-  const std::size_t open = label.find('~');
-  if (open == std::string_view::npos || open + 2 >= label.size() || label[open + 2] != '~') return kNoKey;
-  return static_cast<KeyCode>(std::toupper(static_cast<unsigned char>(label[open + 1])));
-}
-
-bool matchesHotKey(KeyCode key, KeyCode hotKey) {
-  if (hotKey == kNoKey || key >= 256) return false;
-  return std::toupper(static_cast<unsigned char>(key)) == hotKey;
-}
-
 RadioGroup::RadioGroup(int left, int top, int right, int bottom, std::string title)
     : left_(left), top_(top), right_(right), bottom_(bottom), title_(std::move(title)) {}
 
-void RadioGroup::addChoice(std::string label) {
-  const KeyCode hot = hotKeyOf(label);
-  choices_.push_back({std::move(label), hot});
-}
+void RadioGroup::addChoice(std::string_view label) { choices_.emplace_back(label); }
 
 void RadioGroup::select(int choice) {
   if (choice < 1 || choice > static_cast<int>(choices_.size())) return;
@@ -51,20 +35,17 @@ void RadioGroup::draw(TextScreen& screen, const FormColours& colours, bool focus
     const bool chosen = selected_ == static_cast<int>(i) + 1;
     const std::string marker = {'(', chosen ? kSelectedMark : ' ', ')', ' '};
     screen.writeText(left_ + 1, choiceRow(i), text, marker);
-    drawLabel(screen, left_ + 1 + static_cast<int>(marker.size()), choiceRow(i), choices_[i].label, text, hot);
+    choices_[i].draw(screen, left_ + 1 + static_cast<int>(marker.size()), choiceRow(i), text, hot);
   }
 }
 
 bool RadioGroup::claims(KeyCode key) const {
-  for (const Choice& c : choices_) {
-    if (matchesHotKey(key, c.hotKey)) return true;
-  }
-  return false;
+  return std::any_of(choices_.begin(), choices_.end(), [key](const HotLabel& c) { return c.matches(key); });
 }
 
 std::uint8_t RadioGroup::pressHotKey(KeyCode key) {
   for (std::size_t i = 0; i < choices_.size(); ++i) {
-    if (matchesHotKey(key, choices_[i].hotKey)) {
+    if (choices_[i].matches(key)) {
       select(static_cast<int>(i) + 1);
       break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/form_item.h"
+#include "ui/hot_label.h"
 
 namespace quindle::ui {
 
@@ -14,7 +15,7 @@ class RadioGroup : public FormItem {
   // The title on the top row, left..right; the box from the row below it to bottom; choices inside the box.
   RadioGroup(int left, int top, int right, int bottom, std::string title);
 
-  void addChoice(std::string label);
+  void addChoice(std::string_view label);
   // Choices count from 1; any other number is ignored.
   void select(int choice);
   // 0 while none is selected.
@@ -30,10 +31,6 @@ class RadioGroup : public FormItem {
   void focusArrives() override;
 
  private:
-  struct Choice {
-    std::string label;
-    KeyCode hotKey;
-  };
   int choiceRow(std::size_t index) const { return top_ + 2 + static_cast<int>(index); }
 
   int left_;
@@ -41,14 +38,9 @@ class RadioGroup : public FormItem {
   int right_;
   int bottom_;
   std::string title_;
-  std::vector<Choice> choices_;
+  std::vector<HotLabel> choices_;
   int selected_ = 0;
   int highlight_ = 0;  // 0-based, shown while the group has the focus
 };
-
-// The letter between the first pair of "~" of a label, upper case; none when there is none.
-KeyCode hotKeyOf(std::string_view label);
-// A character key that is the hot key, in either case.
-bool matchesHotKey(KeyCode key, KeyCode hotKey);
 
 }  // namespace quindle::ui

@@ -27,6 +27,7 @@ class Window {
   void setWindowTitle(std::string title);
   // 0 keeps a colour.
   void setWindowColours(std::uint8_t border, std::uint8_t body, std::uint8_t title, std::uint8_t icons);
+  void setWindowColours(const WindowLook& look) { setWindowColours(look.border, look.body, look.title, look.icons); }
   void setCloseIcon(bool on);
 
   // Saves the screen beneath (and beneath the shadow), draws shadow, frame, title and icon, clears the interior

@@ -5,6 +5,12 @@
 #include <set>
 
 #include "platform/virtual/virtual_machine.h"
+#include "ui/form_button.h"
+#include "ui/pull_down_menu.h"
+#include "ui/radio_group.h"
+#include "ui/text_field.h"
+#include "ui/text_list.h"
+#include "ui/window.h"
 
 namespace quindle::app {
 namespace {
@@ -85,26 +91,77 @@ TEST_F(DesktopTest, StatusLineKeepsTheBarColourAndClearsTheOldWord) {
   for (int c = 70; c <= 79; ++c) EXPECT_EQ(frame().at(c, 25).attribute, 0x70);
 }
 
-TEST_F(DesktopTest, ColourSchemeReachesTheKit) {
+// The scheme as the kit draws with it: each part of a window, the menu and a form's items in the program's
+// colours. The kit starts with colours of its own, so a part the scheme does not reach shows here.
+TEST_F(DesktopTest, EveryPartOfTheKitIsDrawnInTheSchemesColours) {
   setColourScheme(kit);
-  EXPECT_EQ(kit.look.window.border, 0x19);
-  EXPECT_EQ(kit.look.window.body, 0x1F);
-  EXPECT_EQ(kit.look.window.title, 0x1A);
-  EXPECT_EQ(kit.look.window.icons, 0x1A);
-  const ui::MenuLook& m = kit.look.menu;
-  EXPECT_EQ((std::array<std::uint8_t, 8>{m.border, m.title, m.icons, m.highlightHot, m.highlight, m.normalHot, m.normal,
-                                         m.inactive}),
-            (std::array<std::uint8_t, 8>{0x70, 0x70, 0x70, 0x24, 0x20, 0x74, 0x70, 0x78}));
-  EXPECT_EQ(kit.formColours.group(1), (std::array<std::uint8_t, 4>{0x1F, 0x1F, 0x1F, 0x1F}));
-  EXPECT_EQ(kit.formColours.group(2), (std::array<std::uint8_t, 4>{0x20, 0x2E, 0x2F, 0x2E}));
-  EXPECT_EQ(kit.formColours.group(3), (std::array<std::uint8_t, 4>{0x1F, 0x1E, 0x1A, 0x15}));
-  EXPECT_EQ(kit.formColours.group(5), (std::array<std::uint8_t, 4>{0x70, 0x70, 0x70, 0x70}));
-  EXPECT_EQ(kit.formColours.description, 0);
-  EXPECT_EQ(kit.shadow.position, ui::ShadowStyle::rightBelow);
-  EXPECT_EQ(kit.shadow.attribute, 0x08);
-  EXPECT_EQ(kit.shadow.character, 0x20);
-  EXPECT_EQ(kit.shadow.width, 2);
-  EXPECT_EQ(kit.shadow.depth, 1);
+  ui::TextScreen& screen = kit.screen();
+  const ui::FormColours& colours = kit.formColours;
+  ui::TextField field(20, 16, 10, 10);
+  field.setLabel("Name:");
+  field.draw(screen, colours, false);
+  ui::RadioGroup group(40, 14, 58, 19, "Pick");
+  ui::RadioGroup focusedGroup(60, 14, 78, 19, "Pick");
+  for (ui::RadioGroup* g : {&group, &focusedGroup}) {
+    g->addChoice("~A~lpha");
+    g->addChoice("~B~eta");
+  }
+  group.draw(screen, colours, false);
+  focusedGroup.draw(screen, colours, true);
+  ui::FormButton(10, 22, " ~Y~es ", 12).draw(screen, colours, false);
+  ui::FormButton(20, 22, " ~N~o ", 13).draw(screen, colours, true);
+
+  ui::Window window(kit);
+  window.setWindowSize(10, 5, 30, 10, ui::kFrameSingle);
+  window.setWindowTitle(" Box ");
+  window.drawWindow();
+  const platform::Frame withWindow = frame();
+  window.disposeWindow();
+
+  ui::TextList lines;
+  for (const char* line : {"\\ ~F~ile \"\"", " ~O~pen \"\"1", " ~Q~uit \"\"2", "\\ ~E~dit \"\"", " ~U~ndo \"\"3"}) {
+    lines.addLine(line);
+  }
+  ui::PullDownMenu menu(kit);
+  menu.build(lines);
+  menu.setEntryActive(1, 2, false);
+  EXPECT_THROW(menu.runMenu(ui::kEnter), platform::virtual_machine::InputExhausted);
+  const platform::Frame& withMenu = vm.display.shown().back().frame;
+
+  struct Part {
+    const char* what;
+    const platform::Frame& shown;
+    int column, row;
+    std::uint8_t attribute;
+  } parts[] = {
+      {"a window's frame", withWindow, 10, 5, 0x19},
+      {"its close icon", withWindow, 13, 5, 0x1A},
+      {"its title", withWindow, 19, 5, 0x1A},
+      {"its interior", withWindow, 20, 7, 0x1F},
+      {"its shadow", withWindow, 31, 6, 0x08},
+      {"the highlighted heading", withMenu, 2, 1, 0x20},
+      {"its hot key", withMenu, 3, 1, 0x24},
+      {"another heading", withMenu, 8, 1, 0x70},
+      {"its hot key", withMenu, 9, 1, 0x74},
+      {"the pull-down's frame", withMenu, 1, 2, 0x70},
+      {"the highlighted entry", withMenu, 2, 3, 0x20},
+      {"its hot key", withMenu, 3, 3, 0x24},
+      {"an entry that cannot be chosen", withMenu, 3, 4, 0x78},
+      {"a field's label", withWindow, 14, 16, 0x1F},
+      {"a field", withWindow, 20, 16, 0x70},
+      {"a radio group's title", withWindow, 40, 14, 0x1F},
+      {"a choice", withWindow, 46, 16, 0x1F},
+      {"its hot key", withWindow, 45, 16, 0x1E},
+      {"the focused group's lit choice", withWindow, 66, 16, 0x1A},
+      {"its hot key", withWindow, 65, 16, 0x15},
+      {"a button", withWindow, 10, 22, 0x20},
+      {"its hot key", withWindow, 11, 22, 0x2E},
+      {"the focused button", withWindow, 20, 22, 0x2F},
+      {"its hot key", withWindow, 21, 22, 0x2E},
+  };
+  for (const Part& p : parts) {
+    EXPECT_EQ(p.shown.at(p.column, p.row).attribute, p.attribute) << p.what << " at " << p.column << "," << p.row;
+  }
 }
 
 }  // namespace

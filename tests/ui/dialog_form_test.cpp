@@ -148,6 +148,31 @@ TEST(DialogForm, KeysButtonsAndClicksEndTheForm) {
   }
 }
 
+// A dialog runs until it is accepted or escaped: a button's code of its own ("Yes", 12) runs it again.
+TEST(DialogForm, ADialogRunsUntilItIsAcceptedOrEscaped) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;
+    bool accepted;
+  } cases[] = {
+      {"F10", {kF10}, true},
+      {"Esc", {kEsc}, false},
+      {"Yes, then F10", {'y', kF10}, true},
+      {"Yes twice, then Esc", {'y', 'y', kEsc}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormRig rig;
+    for (KeyCode key : c.keys) rig.press(key);
+    bool accepted = !c.accepted;
+    ASSERT_NO_THROW(accepted = rig.form.runUntilAcceptedOrEscaped());
+    EXPECT_EQ(accepted, c.accepted);
+  }
+  FormRig rig;
+  rig.press('y');
+  EXPECT_THROW(rig.form.runUntilAcceptedOrEscaped(), InputExhausted) << "after Yes the dialog waits again";
+}
+
 TEST(DialogForm, ARefusedValueKeepsTheFocusWhicheverWayItIsLeft) {
   struct Case {
     const char* what;

@@ -163,17 +163,17 @@ TEST(MenuLineTest, TextsLoseTheirTildesAndKeepTheHotKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);
-    const MenuText t = parseMenuText(c.raw);
-    EXPECT_EQ(t.shown, c.shown);
-    EXPECT_EQ(t.hotKey, c.hotKey);
-    EXPECT_EQ(t.hot, c.hot);
+    const HotLabel t(c.raw);
+    EXPECT_EQ(t.text(), c.shown);
+    EXPECT_EQ(t.hotKey(), c.hotKey);
+    EXPECT_EQ(t.hot(), c.hot);
   }
-  const MenuText exit = parseMenuText(" E~x~it ");
-  EXPECT_TRUE(exit.isHotKey('x'));
-  EXPECT_TRUE(exit.isHotKey('X'));
-  EXPECT_FALSE(exit.isHotKey('E'));
-  EXPECT_FALSE(exit.isHotKey(256 + 'x'));
-  EXPECT_FALSE(parseMenuText("plain").isHotKey(kNoKey));
+  const HotLabel exit(" E~x~it ");
+  EXPECT_TRUE(exit.matches('x'));
+  EXPECT_TRUE(exit.matches('X'));
+  EXPECT_FALSE(exit.matches('E'));
+  EXPECT_FALSE(exit.matches(256 + 'x'));
+  EXPECT_FALSE(HotLabel("plain").matches(kNoKey));
 }
 
 TEST(MenuLineTest, FieldsAreSplitAtDoubleQuotes) {
@@ -197,7 +197,7 @@ TEST(MenuLineTest, FieldsAreSplitAtDoubleQuotes) {
     SCOPED_TRACE(c.line);
     const MenuLine line = parseMenuLine(c.line, c.first);
     EXPECT_EQ(line.heading, c.heading);
-    EXPECT_EQ(line.text.shown, c.shown);
+    EXPECT_EQ(line.text.text(), c.shown);
     EXPECT_EQ(line.description, c.description);
     EXPECT_EQ(line.commandId, c.id);
     EXPECT_EQ(line.directKey, c.directKey);

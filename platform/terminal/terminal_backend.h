@@ -36,8 +36,10 @@ class TerminalBackend final : public Backend {
     bool resize = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
-  // Bytes read from the terminal at a time: a paste waits in the terminal's own queue, not in ours.
-  static constexpr std::size_t kReadChunk = 64;
+  // Bytes read from the terminal at a time: a paste or a burst comes in a few large reads. What one read gives
+  // waits here behind the key buffer, and nothing more is read until it has all been handed over: the rest of a
+  // paste waits in the terminal's own queue.
+  static constexpr std::size_t kReadChunk = 16384;
   // The first frame waits this long at most for the probe's last answer (a local terminal answers within a few
   // milliseconds, a remote one within its round trip): drawn with what the terminal can do, it needs no repaint.
   static constexpr std::uint64_t kFirstFrameWaitUs = 50'000;

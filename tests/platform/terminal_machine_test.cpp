@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,13 @@ void drawAndShow(TerminalMachine& m) {
   m.machine().clock.waitMs(1);
 }
 
+// A way out by a signal drops what the terminal has not taken yet: a terminal that keeps up has taken the frame
+// after this long.
+void drawAndLetTheTerminalTakeIt(TerminalMachine& m) {
+  drawAndShow(m);
+  poll(nullptr, 0, 100);
+}
+
 bool endsByExit(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool endsBySignal(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
@@ -57,7 +65,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGTERM",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGTERM);
          m->machine().clock.waitMs(1000);
        },
@@ -65,7 +73,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGINT from outside",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          kill(getpid(), SIGINT);
          m->machine().input.readChar();
        },
@@ -73,7 +81,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGHUP",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGHUP);
          m->machine().clock.waitMs(1000);
        },
@@ -81,14 +89,14 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"segmentation fault",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGSEGV);
        },
        [](int s) { return endsBySignal(s, SIGSEGV); }},
       {"uncaught exception",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          throw std::runtime_error("nobody catches this");
        },
        [](int s) { return endsBySignal(s, SIGABRT); }},

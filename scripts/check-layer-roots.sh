@@ -66,7 +66,7 @@ quindle_program|app|#include "platform/terminal/colour_mode.h"|refused
 quindle_program|app|#include "platform/virtual/virtual_machine.h"|refused
 quindle|app|#include "app/program.h"|compiles
 quindle|app|#include "platform/terminal/terminal_machine.h"|compiles
-quindle|app|compiles|compiles
+quindle|app|#include "platform/audio/wav_recording.h"|compiles
 quindle|app|#include "platform/virtual/virtual_machine.h"|refused
 CASES
 exit $((failures > 0))

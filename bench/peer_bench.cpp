@@ -367,7 +367,7 @@ int playOurs(int argc, char** argv) {
 void measureOutput(const bench::Recording& recording, const std::filesystem::path& frames, const char* self,
                    std::string& modes) {
   std::fprintf(stderr, "output: %zu frames of a scripted run\n", recording.frames.size());
-  for (const std::string& m : recording.missed) note("not in this build's run: \"" + m + "\"");
+  for (const std::string& m : recording.missed) fail("not in this build's run: \"" + m + "\"");
   const std::size_t count = recording.frames.size();
   for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor}) {
     // ncurses asks nothing: one terminal serves for both kinds.
@@ -586,8 +586,9 @@ void latencyRows(const std::string& what, const Turn& ours, const Turn& echo, co
   record(what + ", processor time per key", "us", ours.cpuUsPerKey, echo.cpuUsPerKey, NAN,
          dialog != nullptr ? dialog->cpuUsPerKey : NAN);
   record(what + ", bytes per key", "B", ours.bytesPerKey, NAN, NAN, dialog != nullptr ? dialog->bytesPerKey : NAN);
-  const int lost = ours.lost + echo.lost + (dialog != nullptr ? dialog->lost : 0);
-  if (lost > 0) note(what + ": " + std::to_string(lost) + " keys brought no update");
+  if (ours.lost > 0) fail(what + ": " + std::to_string(ours.lost) + " of our keys brought no update");
+  const int lost = echo.lost + (dialog != nullptr ? dialog->lost : 0);
+  if (lost > 0) note(what + ": " + std::to_string(lost) + " keys of the others brought no update");
 }
 
 void recordMemory(const std::string& what, const bench::Memory& during, long atExitKb, const bench::Memory* dialog,

@@ -15,6 +15,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace quindle::platform::terminal {
 
@@ -32,6 +33,8 @@ class TerminalBackend final : public Backend {
     // Ask the terminal at start for its palette and REP; off where nothing may be asked. The first frame waits for
     // the answers a short while (kFirstFrameWaitUs); later ones are taken as they come among the keys.
     bool probe = true;
+    // What the terminal's description says of its keys (learned by the decoder) and of its keypad mode.
+    TerminfoKeys terminfo;
     // Ask a terminal smaller than 80x25 to become 80x25, and give it its own size back on the way out.
     bool resize = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
@@ -57,6 +60,7 @@ class TerminalBackend final : public Backend {
 
   std::uint64_t nowUs() override;
   Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) override;
+  void discardUnfinished() override { decoder_.discardPending(); }
   void show(const Frame& frame, const DacRegisters& dac) override;
   void clearConsole(std::uint8_t attribute, const DacRegisters& dac) override;
   void writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters& dac) override;

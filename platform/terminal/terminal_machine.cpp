@@ -28,6 +28,7 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
   }
   options.colourMode = chooseColourMode(environment("COLORTERM"), environment("TERM"));
   options.brightSetsBold = brightForegroundSetsBold(environment("TERM"));
+  options.terminfo = readTerminfoKeys(std::getenv("TERM"));
   options.consolePalette = linuxConsole(environment("TERM"));
   options.erases = erasesFillBackground(environment("TERM"), environment("STY"), environment("TMUX"));
   return options;

@@ -86,7 +86,7 @@ constexpr int kInFlightMs = 15;
 // A write waiting for room looks this often whether a request to end came in on another thread.
 constexpr int kRoomCheckMs = 50;
 
-constexpr std::size_t kEmergencyCapacity = TerminalSession::kGiveBackCapacity + 256;
+constexpr std::size_t kEmergencyCapacity = TerminalSession::kGiveBackCapacity + TerminalSession::kKeypadCapacity + 256;
 struct EmergencyBytes {
   std::array<char, kEmergencyCapacity> bytes{};
   std::size_t length = 0;
@@ -293,11 +293,12 @@ int reopenWithoutBlocking(int fd) {
   return reopened;
 }
 
-std::string leavingBytes(std::string_view giveBack) {
+std::string leavingBytes(std::string_view giveBack, std::string_view keypadOff) {
   std::string bytes(kCancelSequence);
   bytes += kEndFrameAndColours;
   bytes += kTerminalsCursorShape;
   bytes += giveBack;
+  bytes += keypadOff;
   for (auto mode = kModes.rbegin(); mode != kModes.rend(); ++mode) bytes += mode->off;
   return bytes;
 }
@@ -422,7 +423,7 @@ void TerminalSession::installHandlers(const std::vector<int>& ending) {
 }
 
 void TerminalSession::publishEmergency() {
-  const std::string bytes = leavingBytes(giveBack_);
+  const std::string bytes = leavingBytes(giveBack_, keypadOff_);
   const int next = 1 - g.emergencyIndex.load();
   EmergencyBytes& target = g.emergency[static_cast<std::size_t>(next)];
   target.length = std::min(bytes.size(), target.bytes.size());
@@ -433,6 +434,13 @@ void TerminalSession::publishEmergency() {
 void TerminalSession::setGiveBack(std::string bytes) {
   if (bytes.size() > kGiveBackCapacity) throw std::length_error("give-back bytes beyond the session's buffer");
   giveBack_ = std::move(bytes);
+  publishEmergency();
+}
+
+void TerminalSession::setKeypadMode(std::string on, std::string off) {
+  const bool fits = on.size() <= kKeypadCapacity && off.size() <= kKeypadCapacity;
+  keypadOn_ = fits ? std::move(on) : std::string();
+  keypadOff_ = fits ? std::move(off) : std::string();
   publishEmergency();
 }
 
@@ -490,6 +498,7 @@ void TerminalSession::enterFullScreen() {
   if (fullScreen_) return;
   std::string bytes;
   for (const Mode& mode : kModes) bytes += mode.on;
+  bytes += keypadOn_;
   // Marked first: a fatal signal halfway through switches off a mode or two that was never on, no harm.
   g.fullScreen.store(true);
   fullScreen_ = true;
@@ -574,6 +583,7 @@ void TerminalSession::resume() {
   if (!fullScreen_) return;
   std::string again;
   for (const Mode& mode : kModes) again += mode.again;
+  again += keypadOn_;
   write(again);
 }
 

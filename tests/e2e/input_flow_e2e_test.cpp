@@ -109,6 +109,42 @@ TEST_F(InputFlow, AFloodOfDownKeysIsActedOnWholeInAFewFrames) {
   EXPECT_EQ(status->code, 0) << *status;
 }
 
+// The key that ends the title and an Esc right behind it: the Esc is typed ahead of the menu, and the title throws
+// such keys away after its fade. The decoder still holds it then (a long Esc timeout here: 2 s), and it must go
+// with the rest, not join the next key.
+TEST_F(InputFlow, AnEscStillHeldByTheDecoderIsThrownAwayWithTheKeysTypedAhead) {
+  LaunchOptions options = program();
+  for (auto& [name, value] : options.environment) {
+    if (name == "QUINDLE_ESC_TIMEOUT_MS") value = "2000";
+  }
+  PtyHarness h(options);
+  ASSERT_TRUE(h.waitFor(titleShown, kWait, "the title window"));
+  h.settle();
+  h.send(" \x1b");
+  ASSERT_TRUE(h.waitFor([](const PtyHarness& t) { return describes(t, kAbout); }, kWait, "the first menu"));
+  // Kept, the Esc would make this x Alt-X, and the exit prompt would open.
+  h.send("x");
+  h.settle(milliseconds{300});
+  EXPECT_TRUE(describes(h, kAbout)) << h.dump();
+}
+
+// The keys learned from the terminal's description are those of its keypad mode (st sends Delete as CSI 3~ only
+// then): on with the screen, off again at the end, as the shell expects the keys it knows.
+TEST_F(InputFlow, TheTerminalsKeypadModeIsOnWhileTheProgramRunsAndOffAfter) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h));
+  EXPECT_TRUE(h.modes().isOn(1));
+  const std::size_t on = h.output().rfind("\x1b[?1h\x1b=");
+  ASSERT_NE(on, std::string::npos);
+  h.send(keys::kAltX);
+  h.settle();
+  h.send(keys::kEnter);
+  if (!h.waitExit(milliseconds{3000})) h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  EXPECT_FALSE(h.modes().isOn(1));
+  EXPECT_GT(h.output().rfind("\x1b[?1l\x1b>"), on);
+}
+
 TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {
   PtyHarness h(program());
   ASSERT_TRUE(startToMenu(h));

@@ -153,6 +153,7 @@ class PtyHarness {
   bool alternateScreen_ = false;
   PrivateModeTracker modes_;
   std::string output_;
+  std::string unfinishedCharacter_;  // a UTF-8 character cut by the end of a read, held for the emulator
 };
 
 // The program the scenarios run: this build's quindle, or another build named by QUINDLE_E2E_BINARY.

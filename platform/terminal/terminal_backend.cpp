@@ -52,6 +52,8 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
   decoder_.learnKeys(std::move(options.terminfo.keys));
   session_->setKeypadMode(std::move(options.terminfo.keypadOn), std::move(options.terminfo.keypadOff));
+  mouse_ = options.mouse;
+  if (!mouse_) session_->withoutMouse();
   // The size first: the probe's last answer then comes once the terminal has acted on it.
   if (options.resize) askForScreenSize();
   // Asked now, once the session holds the terminal in raw mode; answered before the first frame goes out.

@@ -37,6 +37,8 @@ class TerminalBackend final : public Backend {
     TerminfoKeys terminfo;
     // Ask a terminal smaller than 80x25 to become 80x25, and give it its own size back on the way out.
     bool resize = true;
+    // Mouse reporting; without it the program is driven by the keyboard alone, as on a PC without a mouse.
+    bool mouse = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
   // Bytes read from the terminal at a time: a paste or a burst comes in a few large reads. What one read gives
@@ -70,7 +72,7 @@ class TerminalBackend final : public Backend {
   Date today() override;
   TickOrigin tickOrigin() override { return tickOrigin_; }
   std::uint8_t diskMotorStatus() override { return 0; }  // no diskette motors here
-  bool mousePresent() override { return true; }
+  bool mousePresent() override { return mouse_; }
 
  private:
   // One ppoll until wakeUs (none: for ever), then the terminal's bytes read, the Esc timeout resolved, the
@@ -107,6 +109,7 @@ class TerminalBackend final : public Backend {
   Frame shownFrame_;
   DacRegisters shownDac_;
   bool frameShown_ = false;
+  bool mouse_ = true;
   std::uint64_t firstFrameByUs_ = 0;
   // A resize seen and not yet drawn: when it is to be, and whether any size seen meanwhile differed from the one
   // drawn (the terminal may have lost cells at a size between).

@@ -37,6 +37,7 @@ struct Mode {
   std::string_view off;
   std::string_view again;
 };
+constexpr std::size_t kMouseMode = 4;
 constexpr std::array<Mode, 6> kModes{{
     // Alternate screen; leaving it brings back the shell's screen and cursor. Never entered again after a stop we
     // did not see: that would clear the screen and save the cursor over the shell's.
@@ -49,6 +50,7 @@ constexpr std::array<Mode, 6> kModes{{
      "\x1b[?1000h\x1b[?1002h\x1b[?1006h"},          // clicks, drags, SGR reports
     {"\x1b[?2004h", "\x1b[?2004l", "\x1b[?2004h"},  // bracketed paste: pasted text arrives marked as such
 }};
+static_assert(kModes[kMouseMode].on.starts_with("\x1b[?1000h"));
 constexpr std::string_view kEndFrameAndColours = "\x1b[?2026l\x1b[0m";
 // CAN: the output dropped on leaving the full screen may have cut a sequence short; this ends it, whatever it was.
 constexpr std::string_view kCancelSequence = "\x18";
@@ -497,7 +499,9 @@ void TerminalSession::giveBackTerminal() {
 void TerminalSession::enterFullScreen() {
   if (fullScreen_) return;
   std::string bytes;
-  for (const Mode& mode : kModes) bytes += mode.on;
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    if (i != kMouseMode || mouse_) bytes += kModes[i].on;
+  }
   bytes += keypadOn_;
   // Marked first: a fatal signal halfway through switches off a mode or two that was never on, no harm.
   g.fullScreen.store(true);
@@ -582,7 +586,9 @@ void TerminalSession::resume() {
   takeTerminal();
   if (!fullScreen_) return;
   std::string again;
-  for (const Mode& mode : kModes) again += mode.again;
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    if (i != kMouseMode || mouse_) again += kModes[i].again;
+  }
   again += keypadOn_;
   write(again);
 }

@@ -61,6 +61,8 @@ class TerminalSession {
   // as the keys learned from its description are sent in it. Each at most kKeypadCapacity bytes, else none.
   static constexpr std::size_t kKeypadCapacity = 32;
   void setKeypadMode(std::string on, std::string off);
+  // Leaves mouse reporting off in the full screen (switched off on the way out all the same).
+  void withoutMouse() { mouse_ = false; }
 
   // Readable when a signal has arrived: the input loop polls it with the terminal.
   int signalFd() const { return signalRead_.fd; }
@@ -128,6 +130,7 @@ class TerminalSession {
   std::string giveBack_;
   std::string keypadOn_;
   std::string keypadOff_;
+  bool mouse_ = true;
   bool held_ = false;
   bool fullScreen_ = false;
   bool restoring_ = false;

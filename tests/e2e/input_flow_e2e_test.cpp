@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/pty_harness.h"
@@ -126,6 +127,36 @@ TEST_F(InputFlow, AnEscStillHeldByTheDecoderIsThrownAwayWithTheKeysTypedAhead) {
   h.send("x");
   h.settle(milliseconds{300});
   EXPECT_TRUE(describes(h, kAbout)) << h.dump();
+}
+
+// GNU screen holds a lone Esc back until the next key for as long as an application has the mouse on: under it the
+// program leaves the mouse off, and Esc closes a dialog by itself.
+TEST_F(InputFlow, UnderGnuScreenTheMouseStaysOffAndEscWorksAlone) {
+  LaunchOptions options = program();
+  options.environment.emplace_back("STY", "4242.pts-0.host");
+  const auto shows = [](const std::string& text) {
+    return [text](const PtyHarness& t) {
+      for (int row = 1; row <= t.rows(); ++row) {
+        if (t.rowText(row).find(text) != std::string::npos) return true;
+      }
+      return false;
+    };
+  };
+  PtyHarness h(options);
+  ASSERT_TRUE(startToMenu(h));
+  for (const int mouseMode : {1000, 1002, 1003, 1006}) EXPECT_FALSE(h.modes().isOn(mouseMode)) << mouseMode;
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(shows(" About Quindle "), kWait, "the About box"));
+  h.settle();
+  h.send(keys::kEsc);
+  ASSERT_TRUE(h.waitFor(std::not_fn(shows(" About Quindle ")), kWait, "the About box closed"));
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor(shows(" Exit Quindle "), kWait, "the exit prompt"));
+  h.send(keys::kEnter);
+  // The closing message waits for a key too.
+  for (int i = 0; i < 3 && !h.waitExit(milliseconds{2000}); ++i) h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  for (const int mouseMode : {1000, 1002, 1003, 1006}) EXPECT_FALSE(h.modes().isOn(mouseMode)) << mouseMode;
 }
 
 // The keys learned from the terminal's description are those of its keypad mode (st sends Delete as CSI 3~ only

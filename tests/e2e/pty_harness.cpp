@@ -56,7 +56,7 @@ std::string utf8(char32_t c) {
 
 bool inheritedVariableToDrop(std::string_view name) {
   return name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
-         name.rfind("QUINDLE_", 0) == 0;
+         name == "STY" || name.rfind("QUINDLE_", 0) == 0;
 }
 
 // Everything the child needs, made before fork so that nothing allocates between fork and exec.

@@ -74,7 +74,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct LaunchOptions {
   std::vector<std::string> argv;
-  // Set in the child over the test's environment, from which TERM, COLORTERM, LINES, COLUMNS and every
+  // Set in the child over the test's environment, from which TERM, COLORTERM, LINES, COLUMNS, TMUX, STY and every
   // QUINDLE_ variable are removed first, so a test never inherits the terminal it runs in.
   std::vector<std::pair<std::string, std::string>> environment;
   int columns = 80;

@@ -179,7 +179,8 @@ bool PtyProcess::readAvailable(milliseconds wait) {
     lastByteAt_ = Clock::now();
     any = true;
     output_.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vterm_.get(), buffer, static_cast<std::size_t>(n));
+    const std::string whole = wholeCharacters_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+    vterm_input_write(vterm_.get(), whole.data(), whole.size());
   }
   return any;
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/whole_characters.h"
+
 struct VTerm;
 
 namespace quindle::bench {
@@ -114,6 +116,7 @@ class PtyProcess {
   Clock::time_point started_;
   Clock::time_point lastByteAt_;
   std::string output_;
+  test_support::WholeCharacters wholeCharacters_;  // libvterm is given whole characters only
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
   std::optional<Ended> ended_;
   long lastPeakKb_ = 0;

@@ -256,6 +256,13 @@ std::string goalText(const Row& r) {
   return text;
 }
 
+// PEER_BENCH_KEEP=DIR keeps the recorded frames (DIR/frames, in the players' format) and the bytes of each first
+// screen there, for looking at what the program sends where a figure moves.
+std::filesystem::path keepDirectory() {
+  const char* directory = std::getenv("PEER_BENCH_KEEP");
+  return directory != nullptr ? std::filesystem::path(directory) : std::filesystem::path();
+}
+
 // ---- playing the recorded frames ----
 
 struct Pipe {
@@ -842,6 +849,11 @@ void measureStartUp(const Settings& settings, const std::string& dialog, const b
           return l;
         },
         settings.startRuns);
+    if (const std::filesystem::path kept = keepDirectory(); !kept.empty()) {
+      std::error_code failed;
+      std::filesystem::copy_file(copy, kept / ("first screen, " + kind.title),
+                                 std::filesystem::copy_options::overwrite_existing, failed);
+    }
     std::filesystem::remove(copy);
     const bool asks = answers == Answers::xterm && kind.delay.count() == 0;
     // The peers ask nothing: they are timed in the answering terminal alone.
@@ -1155,6 +1167,10 @@ int main(int argc, char** argv) {
     if (part("resize")) measureResizes();
     if (part("paste")) measurePaste(settings);
     if (part("idle")) measureIdle(settings, dialog, frames);
+  }
+  if (const std::filesystem::path kept = keepDirectory(); !kept.empty()) {
+    std::error_code failed;
+    std::filesystem::copy_file(frames, kept / "frames", std::filesystem::copy_options::overwrite_existing, failed);
   }
   std::filesystem::remove(frames);
   printTable(settings, modes);

@@ -25,6 +25,11 @@ constexpr std::string_view kBlinkingUnderline = "\x1b[3 q";
 constexpr std::string_view kBlinkingBlock = "\x1b[1 q";
 // SGR 22: normal intensity, for the Linux console's bold that its bright colours switch on.
 constexpr std::string_view kNormalIntensity = "22";
+// A frame this short goes out in one write, which a pseudo-terminal hands on in one piece (Linux passes a write on
+// in pieces of 2048 bytes, and an ssh link in packets larger still): the terminal parses it all before it shows
+// anything, so it cannot be seen half drawn, and it needs neither the synchronized-output wrap nor the cursor
+// hidden over its changes. Longer frames and every whole repaint keep both.
+constexpr std::size_t kUntornFrame = 2048;
 constexpr int kPaletteColours = 16;
 constexpr int kFirstBrightAnsi = 8;
 
@@ -213,7 +218,7 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   if (usePalette_) programPalette(frame, palette);
   if (!cellsChanged && !cursorChanged && palette.empty()) return {};
 
-  std::string out(kSyncBegin);
+  std::string out;
   if (whole_) {
     out += kResetState;
     penBold_ = false;
@@ -222,25 +227,28 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
     cursorRow_ = cursorColumn_ = kUnknown;
   }
   out += palette;
-  if (cellsChanged) {
-    std::string cells;
-    paintRuns(frame, cells);
-    // The cursor would be seen hopping over the changes where synchronized output is not understood.
-    if (!cells.empty() && cursorShown_ != 0) {
-      out += kHideCursor;
-      cursorShown_ = 0;
-    }
-    out += cells;
-  }
+  std::string cells;
+  if (cellsChanged) paintRuns(frame, cells);
+  std::string cursor;
   if (frame.cursor.visible) {
     const int column = std::clamp(frame.cursor.column, 1, kScreenColumns);
     const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
-    moveTo(frame, column, row, out);
+    moveTo(frame, column, row, cursor);
     const int shape = static_cast<int>(frame.cursor.shape);
     if (cursorShape_ != shape) {
-      out += frame.cursor.shape == CursorShape::block ? kBlinkingBlock : kBlinkingUnderline;
+      cursor += frame.cursor.shape == CursorShape::block ? kBlinkingBlock : kBlinkingUnderline;
       cursorShape_ = shape;
     }
+  }
+  const bool wrapped = whole_ || out.size() + cells.size() + cursor.size() > kUntornFrame;
+  // Where the frame may be seen half drawn, so may the cursor hopping over its changes.
+  if (wrapped && !cells.empty() && cursorShown_ != 0) {
+    out += kHideCursor;
+    cursorShown_ = 0;
+  }
+  out += cells;
+  out += cursor;
+  if (frame.cursor.visible) {
     if (cursorShown_ != 1) out += kShowCursor;
     cursorShown_ = 1;
   } else if (cursorShown_ != 0) {
@@ -251,9 +259,9 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   lastColours_ = colours_;
   whole_ = false;
   // A DAC change that recolours no cell on the screen.
-  if (out.size() == kSyncBegin.size()) return {};
-  out += kSyncEnd;
-  return out;
+  if (out.empty()) return {};
+  if (!wrapped) return out;
+  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
 }
 
 std::string Renderer::notice() {
@@ -349,11 +357,35 @@ std::string Renderer::penSequence(int foreground, int background) const {
   return out;
 }
 
-// Paints all the runs of the current colour in screen order (from the cursor on, then from the top), and only then
-// changes to the colour of the cheapest run left: one colour all over the screen costs one colour sequence,
-// not one at every edge between colours.
+// The runs are painted in the order of whichever of three ways comes out shortest for this frame: screen order (a
+// colour sequence at each edge between colours, few motions: best where colours are cheap to name), by colour (each
+// run of the pen in screen order from the cursor, then the cheapest change of colour: one sequence for a colour all
+// over the screen, a motion at every edge instead), and nearest first (the run that costs least to reach, motion
+// and colour together).
 void Renderer::paintRuns(const Frame& frame, std::string& out) {
-  std::vector<Run> runs = collectRuns(frame);
+  const std::vector<Run> runs = collectRuns(frame);
+  if (runs.empty()) return;
+  const PaintState start = paintState();
+  std::string best;
+  PaintState bestState = start;
+  for (const Order order : {Order::screen, Order::byColour, Order::nearest}) {
+    restore(start);
+    std::string painted;
+    paintInOrder(frame, runs, order, painted);
+    if (best.empty() || painted.size() < best.size()) {
+      best = std::move(painted);
+      bestState = paintState();
+    }
+  }
+  restore(bestState);
+  out += best;
+}
+
+void Renderer::paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {
+  if (order == Order::screen) {
+    for (const Run& run : runs) paintRun(frame, run, out);
+    return;
+  }
   std::vector<bool> painted(runs.size(), false);
   for (std::size_t done = 0; done < runs.size(); ++done) {
     std::optional<std::size_t> next;
@@ -366,7 +398,8 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
       if (painted[i]) continue;
       const Run& run = runs[i];
       const int pen = penLength(run.foreground, run.background);
-      if (pen == 0) {
+      const int reach = motion(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+      if (order == Order::byColour && pen == 0) {
         const bool ahead =
             cursorRow_ == kUnknown || run.row > cursorRow || (run.row == cursorRow && run.first >= cursorColumn);
         if (ahead) {
@@ -376,7 +409,7 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
         }
         continue;
       }
-      const int cost = pen + motion(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+      const int cost = pen + reach;
       if (cost < cheapestCost) {
         cheapestCost = cost;
         cheapest = i;

@@ -51,7 +51,8 @@ class Renderer {
   // Its palette and cursor shape are taken as unknown too, and programmed again as the frame needs them.
   void invalidate();
 
-  // The bytes for this frame, wrapped in synchronized output; empty when the terminal already shows it.
+  // The bytes for this frame, to go out in one write; empty when the terminal already shows it. A whole repaint or a
+  // long frame comes wrapped in synchronized output, a short one, which cannot tear, bare.
   std::string render(const Frame& frame, const DacRegisters& dac);
 
   // Whether the 80x25 screen fits; when it does not, render() shows a notice asking for a larger terminal.
@@ -91,7 +92,25 @@ class Renderer {
   }
   void appendColour(std::string& out, int colour, bool background) const;
   void advanceCursor(int cells);
+  // The terminal's cursor and pen, as painting moves them: saved to try another order of painting.
+  struct PaintState {
+    int cursorRow;
+    int cursorColumn;
+    int penForeground;
+    int penBackground;
+    bool penBold;
+  };
+  enum class Order { screen, byColour, nearest };
+  PaintState paintState() const { return {cursorRow_, cursorColumn_, penForeground_, penBackground_, penBold_}; }
+  void restore(const PaintState& state) {
+    cursorRow_ = state.cursorRow;
+    cursorColumn_ = state.cursorColumn;
+    penForeground_ = state.penForeground;
+    penBackground_ = state.penBackground;
+    penBold_ = state.penBold;
+  }
   void paintRuns(const Frame& frame, std::string& out);
+  void paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
   void paintRun(const Frame& frame, const Run& run, std::string& out);
   void moveTo(const Frame& frame, int column, int row, std::string& out);
   void setPen(int foreground, int background, std::string& out);

@@ -128,8 +128,7 @@ TEST(RendererTest, OneChangedCellWritesOnlyThatCell) {
     renderer.render(f, kVga);
     f.at(40, 14) = c.cell;
     const std::string glyphText = c.cell.character == 0x20 ? " " : "X";
-    EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[14;40H" + c.colour + glyphText + std::string(kEnd))
-        << c.name;
+    EXPECT_EQ(renderer.render(f, kVga), "\x1b[14;40H" + c.colour + glyphText) << c.name;
   }
 }
 
@@ -147,7 +146,7 @@ TEST(RendererTest, NearbyChangesOnARowAreJoinedByTheirCells) {
   f.at(10, 3).character = 'a';
   f.at(12, 3).character = 'b';
   // Writing the one cell between is shorter than moving over it.
-  EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[3;10Ha.b" + std::string(kEnd));
+  EXPECT_EQ(renderer.render(f, kVga), "\x1b[3;10Ha.b");
 }
 
 TEST(RendererTest, BlankRunsAreErased) {
@@ -158,8 +157,7 @@ TEST(RendererTest, BlankRunsAreErased) {
   for (int c = 51; c <= 80; ++c) f.at(c, 6) = {0x20, 0x17};
   const Parsed p = parse(renderer.render(f, kVga));
   EXPECT_EQ(p.text, "");
-  EXPECT_EQ(p.controls, (std::vector<std::string>{std::string(kBegin), "\x1b[5;11H", "\x1b[44m", "\x1b[30X", "\n",
-                                                  "\x1b[40C", "\x1b[K", std::string(kEnd)}));
+  EXPECT_EQ(p.controls, (std::vector<std::string>{"\x1b[5;11H", "\x1b[44m", "\x1b[30X", "\n", "\x1b[40C", "\x1b[K"}));
 }
 
 TEST(RendererTest, WhereErasingLeavesTheDefaultColourBlanksAreWritten) {
@@ -313,11 +311,56 @@ TEST(RendererTest, TheCursorEndsTheFrame) {
   std::string out = renderer.render(f, kVga);
   EXPECT_TRUE(out.ends_with("\x1b[3;5H\x1b[3 q\x1b[?25h" + std::string(kEnd)));
   f.cursor.column = 20;
-  EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[15C" + std::string(kEnd));
+  EXPECT_EQ(renderer.render(f, kVga), "\x1b[15C");
   f.cursor.row = 4;
-  EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\n" + std::string(kEnd));
+  EXPECT_EQ(renderer.render(f, kVga), "\n");
   f.cursor.visible = false;
-  EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[?25l" + std::string(kEnd));
+  EXPECT_EQ(renderer.render(f, kVga), "\x1b[?25l");
+}
+
+// A short frame, which one write hands on whole, goes out bare and leaves a shown cursor shown; a whole repaint
+// and a long frame come in synchronized output, the cursor hidden over their changes and shown again after them.
+TEST(RendererTest, OnlyAWholeRepaintOrALongFrameIsWrappedAndHidesTheCursor) {
+  struct Case {
+    const char* what;
+    int changedRows;  // rows rewritten in many colours: each some 400 bytes
+    bool cursorMoves;
+    bool cursorShownAfter;
+    bool wrapped;
+  };
+  const std::vector<Case> cases{
+      {"a cell, the cursor where it was", 0, false, true, false},
+      {"a cell, the cursor moved but still shown", 0, true, true, false},
+      {"a cell, the cursor hidden", 0, false, false, false},
+      {"a long frame, the cursor moved", 6, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(ColourMode::ansi16);
+    Frame f = filled('.', 0x07);
+    f.cursor = {5, 3, true};
+    const std::string whole = renderer.render(f, kVga);
+    EXPECT_TRUE(whole.starts_with(kBegin) && whole.ends_with(kEnd)) << c.what << ": a whole repaint is wrapped";
+    f.at(40, 14) = {'X', 0x1F};
+    for (int row = 1; row <= c.changedRows; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column)
+        f.at(column, row + 15) = {static_cast<std::uint8_t>('a' + column % 26),
+                                  static_cast<std::uint8_t>(column % 7 + 1)};
+    if (c.cursorMoves) f.cursor.column = 30;
+    f.cursor.visible = c.cursorShownAfter;
+    const std::string out = renderer.render(f, kVga);
+    EXPECT_EQ(out.starts_with(kBegin) && out.ends_with(kEnd), c.wrapped) << c.what;
+    EXPECT_EQ(out.find(kBegin) != std::string::npos, c.wrapped) << c.what;
+    const bool hides = out.find("\x1b[?25l") != std::string::npos;
+    const bool shows = out.find("\x1b[?25h") != std::string::npos;
+    EXPECT_EQ(hides, c.wrapped || !c.cursorShownAfter) << c.what;
+    EXPECT_EQ(shows, c.wrapped && c.cursorShownAfter) << c.what;
+    if (c.wrapped && c.cursorShownAfter) {
+      EXPECT_LT(out.find("\x1b[?25l"), out.find("\x1b[?25h")) << c.what;
+    }
+    // And a frame that only moves the cursor after it: the motion alone.
+    ++f.cursor.column;
+    EXPECT_EQ(renderer.render(f, kVga), c.cursorShownAfter ? "\x1b[C" : "") << c.what;
+  }
 }
 
 TEST(RendererTest, TheCursorShapeIsSentWhenAShownCursorChangesIt) {
@@ -616,7 +659,7 @@ TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
       const std::string out = renderer.render(f, dac);
       // Black stays black: only the colours that change are programmed.
       EXPECT_EQ(oscs(out, &rest), (std::vector<std::string>{paletteSet({{2, 2}, {7, 7}}, dac)})) << "step " << step;
-      EXPECT_EQ(rest, std::string(kBegin) + std::string(kEnd)) << "step " << step << ": no cell is repainted";
+      EXPECT_EQ(rest, "") << "step " << step << ": no cell is repainted";
       EXPECT_LT(out.size(), 100u);
     }
     // A register no used colour goes through, and the same DAC again: nothing to send.
@@ -687,8 +730,7 @@ TEST(RendererTest, WhereTheTerminalRepeatsARunOfOneGlyphIsSentWithRep) {
     // The cell after the run is written too, so the cursor must stand right after the repeated glyphs.
     if (c.count < 80) f.at(c.count + 1, 10).character = 'z';
     const std::string after = c.count < 80 ? "z" : "";
-    EXPECT_EQ(renderer.render(f, kVga), std::string(kBegin) + "\x1b[10H" + c.expected + after + std::string(kEnd))
-        << c.what;
+    EXPECT_EQ(renderer.render(f, kVga), "\x1b[10H" + c.expected + after) << c.what;
   }
 }
 

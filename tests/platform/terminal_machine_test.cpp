@@ -172,12 +172,24 @@ std::string xtermAnswers() {
   return answers + "\x1b[?64;1;22c";
 }
 
+// The frames in the full screen's output: each synchronized update, and from the first on, the short frames written
+// bare between them, up to the give-back (which opens with CAN).
 std::vector<std::string> framesOf(const std::string& output) {
+  constexpr std::string_view kBegin = "\x1b[?2026h";
+  constexpr std::string_view kEnd = "\x1b[?2026l";
+  const std::string_view screen = std::string_view(output).substr(0, output.find('\x18'));
   std::vector<std::string> frames;
-  for (std::size_t at = output.find("\x1b[?2026h"); at != std::string::npos; at = output.find("\x1b[?2026h", at + 1)) {
-    const std::size_t end = output.find("\x1b[?2026l", at);
-    if (end == std::string::npos) break;
-    frames.push_back(output.substr(at, end + 8 - at));
+  for (std::size_t at = screen.find(kBegin); at < screen.size();) {
+    if (screen.substr(at).starts_with(kBegin)) {
+      const std::size_t end = screen.find(kEnd, at);
+      if (end == std::string_view::npos) break;
+      frames.emplace_back(screen.substr(at, end + kEnd.size() - at));
+      at = end + kEnd.size();
+    } else {
+      const std::size_t next = std::min(screen.find(kBegin, at), screen.size());
+      frames.emplace_back(screen.substr(at, next - at));
+      at = next;
+    }
   }
   return frames;
 }

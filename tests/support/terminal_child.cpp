@@ -20,20 +20,43 @@ namespace {
 constexpr auto kChildLimit = std::chrono::seconds(30);
 constexpr std::string_view kFrameStart = "\x1b[?2026h";
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+constexpr std::string_view kFullScreen = "\x1b[?1049h";
 
 bool sameTermios(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// How many whole frames the output holds.
-std::size_t framesShown(const std::string& output) {
+// How many whole frames the output holds: those inside synchronized output, and the short ones the renderer writes
+// bare, each seen as output that came on its own (in a later read) once the full screen's first frame is whole.
+struct FrameCount {
+  std::size_t wrapped = 0;
+  std::size_t bare = 0;
+  std::size_t total() const { return wrapped + bare; }
+};
+
+std::size_t wrappedFrames(std::string_view output) {
   std::size_t frames = 0;
   for (std::size_t at = output.find(kFrameStart); at != std::string::npos; at = output.find(kFrameStart, at + 1)) {
     if (output.find(kFrameEnd, at) == std::string::npos) break;
     ++frames;
   }
   return frames;
+}
+
+// Whether the full screen (entered last) has shown a whole frame, and no synchronized update stands open.
+bool betweenFrames(std::string_view output) {
+  const std::size_t fullScreen = output.rfind(kFullScreen);
+  if (fullScreen == std::string_view::npos) return false;
+  const std::string_view screen = output.substr(fullScreen);
+  return wrappedFrames(screen) > 0 && screen.rfind(kFrameEnd) > screen.rfind(kFrameStart);
+}
+
+void countArrival(FrameCount& count, const std::string& output, std::size_t arrivedAt) {
+  if (arrivedAt == output.size()) return;
+  const std::string_view before = std::string_view(output).substr(0, arrivedAt);
+  if (output.find(kFrameStart, arrivedAt) == std::string::npos && betweenFrames(before)) ++count.bare;
+  count.wrapped = wrappedFrames(output);
 }
 
 void readAll(int fd, std::string& into, int timeoutMs) {
@@ -93,16 +116,19 @@ TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const
 
   const auto limit = std::chrono::steady_clock::now() + kChildLimit;
   std::size_t sent = 0;
+  FrameCount frames;
   bool answered = probeAnswers.empty();
   for (;;) {
+    const std::size_t before = outcome.output.size();
     readAll(master, outcome.output, answered ? 10 : 1);
+    countArrival(frames, outcome.output, before);
     if (!answered && outcome.output.find("\x1b[c") != std::string::npos) {
       answered = true;
       if (write(master, probeAnswers.data(), probeAnswers.size()) != static_cast<ssize_t>(probeAnswers.size())) {
         std::fprintf(stderr, "could not answer the probe\n");
       }
     }
-    if (sent < typed.size() && framesShown(outcome.output) > sent) {
+    if (sent < typed.size() && frames.total() > sent) {
       const std::string& bytes = typed[sent++];
       if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
         std::fprintf(stderr, "could not type %zu bytes into the child's terminal\n", bytes.size());

@@ -136,6 +136,11 @@ void Renderer::setAbilities(const TerminalAbilities& abilities) {
   if (abilitiesSet_ && usePalette == usePalette_ && abilities.repeat == useRepeat_ && brightSetsBold == brightSetsBold_)
     return;
   abilitiesSet_ = true;
+  // Until a colour is programmed, the terminal's palette is what it answered.
+  if (usePalette && !usePalette_ && abilities.palette && !paletteProgrammed_) {
+    for (std::size_t i = 0; i < paletteShown_.size(); ++i) paletteShown_[i] = abilities.userPalette[i];
+  }
+  abilities_ = abilities;
   usePalette_ = usePalette;
   useRepeat_ = abilities.repeat;
   // The colours each cell is drawn in may move (the next frame repaints the cells whose colour does), and with
@@ -159,6 +164,15 @@ void Renderer::resize(TerminalSize size) {
   originColumn_ = fits() ? (size.columns - kScreenColumns) / 2 + 1 : 1;
   originRow_ = fits() ? (size.rows - kScreenRows) / 2 + 1 : 1;
   invalidate();
+}
+
+void Renderer::enteredFullScreen() {
+  invalidate();
+  // The session hides the cursor on the way in; a palette nothing has programmed yet is still the one answered.
+  cursorShown_ = 0;
+  if (usePalette_ && abilities_.palette && !paletteProgrammed_) {
+    for (std::size_t i = 0; i < paletteShown_.size(); ++i) paletteShown_[i] = abilities_.userPalette[i];
+  }
 }
 
 void Renderer::invalidate() {
@@ -196,6 +210,7 @@ void Renderer::programPalette(const Frame& frame, std::string& out) {
     const Rgb wanted = paletteWanted_[index];
     if (!used[index] || paletteShown_[index] == wanted) continue;
     paletteShown_[index] = wanted;
+    paletteProgrammed_ = true;
     const unsigned ansi = static_cast<unsigned>(index) & 0x0F;
     char colour[48];
     if (consolePalette_) {

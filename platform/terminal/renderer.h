@@ -47,6 +47,8 @@ class Renderer {
 
   // The terminal has a new size: the next frame is painted whole (or the notice shown).
   void resize(TerminalSize size);
+  // The session has just entered the full screen (and hidden the cursor there): paint the next frame whole.
+  void enteredFullScreen();
   // The terminal's content is unknown (resumed, re-entered the alternate screen): paint the next frame whole.
   // Its palette and cursor shape are taken as unknown too, and programmed again as the frame needs them.
   void invalidate();
@@ -143,6 +145,7 @@ class Renderer {
   // With the palette: the colour each ANSI index should show for this frame, and what it shows (unknown until set).
   std::array<Rgb, 16> paletteWanted_{};
   std::array<std::optional<Rgb>, 16> paletteShown_{};
+  bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
 
   // The terminal's cursor and pen (terminal positions, 1-based).
   int cursorRow_ = kUnknown;

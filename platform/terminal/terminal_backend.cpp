@@ -279,7 +279,7 @@ void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
   if (!frameShown_) awaitFirstFrame();
   if (!session_->fullScreen()) {
     session_->enterFullScreen();
-    renderer_.invalidate();
+    renderer_.enteredFullScreen();
   }
   const std::string bytes = renderer_.render(frame, dac);
   if (!bytes.empty()) session_->write(bytes);

@@ -109,7 +109,10 @@ std::string probeRequest() {
   out += std::string(1 + kRepeats, ' ');
   out += kRestore;
   out += "\x1b[?7h\x1b[?2026l";
-  for (int i = 0; i < kPaletteColours; ++i) out += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
+  // All 16 colours in one OSC 4, as its pairs allow: each is answered on its own.
+  out += "\x1b]4";
+  for (int i = 0; i < kPaletteColours; ++i) out += ';' + std::to_string(i) + ";?";
+  out += "\x1b\\";
   // Device attributes: every terminal answers it, after the queries before it.
   out += "\x1b[c";
   return out;

@@ -641,6 +641,35 @@ std::vector<std::string> oscs(std::string_view out, std::string* rest = nullptr)
   return found;
 }
 
+// What the terminal answered is what it shows until a colour is programmed: only the colours that differ go out,
+// whether the answers came before the first frame or after it. Once one was programmed, a new full screen takes the
+// palette as unknown again. The session hid the cursor entering the full screen: nobody hides it twice.
+TEST(RendererTest, TheAnsweredPaletteIsProgrammedOnlyWhereItDiffers) {
+  TerminalAbilities answered;
+  answered.palette = true;
+  for (int c = 0; c < 16; ++c) answered.userPalette[static_cast<std::size_t>(cgaToAnsi(c))] = colourRgb(kVga, c);
+  answered.userPalette[7] = {1, 2, 3};  // light grey differs
+  Frame f = filled(0xB1, 0x72);
+  for (int c = 1; c <= 80; ++c) f.at(c, 25) = {0x20, 0x0E};
+  for (const bool late : {false, true}) {
+    Renderer renderer(ColourMode::palette256);
+    if (late) {
+      renderer.enteredFullScreen();
+      EXPECT_TRUE(oscs(renderer.render(f, kVga)).empty());
+      renderer.setAbilities(answered);
+    } else {
+      renderer.setAbilities(answered);
+      renderer.enteredFullScreen();
+    }
+    const std::string out = renderer.render(f, kVga);
+    EXPECT_EQ(oscs(out), (std::vector<std::string>{paletteSet({{7, 7}}, kVga)})) << (late ? "late" : "at once");
+    EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos) << (late ? "late" : "at once");
+    renderer.enteredFullScreen();
+    EXPECT_EQ(oscs(renderer.render(f, kVga)), (std::vector<std::string>{paletteSet({{0, 0}, {2, 2}, {7, 7}}, kVga)}))
+        << (late ? "late" : "at once") << ": programmed once, unknown after";
+  }
+}
+
 TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
   for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256}) {
     Renderer renderer(mode, {}, withPalette());

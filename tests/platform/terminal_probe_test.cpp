@@ -186,6 +186,18 @@ std::string answersOf(const std::string& request, bool repeatsOnlyAscii) {
 
 // tmux repeats only ASCII characters: a probe that asked with a letter would have the renderer send REP after box
 // lines and shades, which tmux then drops, leaving holes all over the screen.
+// The palette is taken up only where all 16 colours are answered: each is asked, in one OSC 4 of 16 pairs.
+TEST(ProbeAnswers, TheRequestAsksForEverySystemColourInOneSequence) {
+  const std::string request = probeRequest();
+  std::vector<std::string> oscs;
+  for (std::size_t at = request.find("\x1b]"); at != std::string::npos; at = request.find("\x1b]", at + 1))
+    oscs.push_back(request.substr(at + 2, request.find("\x1b\\", at) - at - 2));
+  ASSERT_EQ(oscs.size(), 1u);
+  std::string expected = "4";
+  for (int i = 0; i < 16; ++i) expected += ';' + std::to_string(i) + ";?";
+  EXPECT_EQ(oscs.front(), expected);
+}
+
 TEST(ProbeAnswers, REPIsTrustedOnlyWhereItRepeatsTheGlyphsTheScreenRepeats) {
   for (const bool onlyAscii : {false, true}) {
     const Read read = readAnswers(answersOf(probeRequest(), onlyAscii));

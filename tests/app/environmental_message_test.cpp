@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "support/frame_text.h"
 #include "support/virtual_kit.h"
 #include "ui/centre_text.h"
 
@@ -29,11 +30,7 @@ bool inShadow(int column, int row) {
          row <= kBox.bottom + 1;
 }
 
-std::string textOf(const Frame& f, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(f.at(c, row).character));
-  return s;
-}
+using test_support::frameText;
 
 class EnvironmentalMessageTest : public ::testing::Test, protected test_support::VirtualKit {
  protected:
@@ -78,20 +75,20 @@ TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) 
   EXPECT_EQ(f.at(8, 21), (Cell{0xC0, 0x1F}));
   EXPECT_EQ(f.at(71, 21), (Cell{0xD9, 0x1F}));
   EXPECT_EQ(f.at(8, 12), (Cell{0xB3, 0x1F}));
-  EXPECT_EQ(textOf(f, 31, 3, 18), " Save the Vexlins ");
+  EXPECT_EQ(frameText(f, 31, 3, 18), " Save the Vexlins ");
   EXPECT_EQ(f.at(31, 3).attribute, 0x1B);
   for (int column = 9; column <= 14; ++column) EXPECT_EQ(f.at(column, 3), (Cell{0xC4, 0x1F})) << "no close icon";
 
   // The tree, on centre column 39.
-  EXPECT_EQ(textOf(f, 9, 5, 62), ui::centreText("\xDC", 62));
-  EXPECT_EQ(textOf(f, 38, 6, 3), "\xDC\xDC\xDC");
-  EXPECT_EQ(textOf(f, 37, 7, 5), std::string(5, '\xDC'));
-  EXPECT_EQ(textOf(f, 36, 8, 7), std::string(7, '\xDC'));
+  EXPECT_EQ(frameText(f, 9, 5, 62), ui::centreText("\xDC", 62));
+  EXPECT_EQ(frameText(f, 38, 6, 3), "\xDC\xDC\xDC");
+  EXPECT_EQ(frameText(f, 37, 7, 5), std::string(5, '\xDC'));
+  EXPECT_EQ(frameText(f, 36, 8, 7), std::string(7, '\xDC'));
   EXPECT_EQ(f.at(35, 8).character, 0x20);
   EXPECT_EQ(f.at(43, 8).character, 0x20);
-  EXPECT_EQ(textOf(f, 9, 9, 62), ui::centreText("\xDB", 62));
+  EXPECT_EQ(frameText(f, 9, 9, 62), ui::centreText("\xDB", 62));
   EXPECT_EQ(f.at(39, 9).character, 0xDB);
-  for (int row : {4, 10, 18, 20}) EXPECT_EQ(textOf(f, 9, row, 62), std::string(62, ' ')) << row;
+  for (int row : {4, 10, 18, 20}) EXPECT_EQ(frameText(f, 9, row, 62), std::string(62, ' ')) << row;
 
   struct Line {
     int row, column;
@@ -106,8 +103,8 @@ TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) 
       {17, 10, "House Representative and Senator.  May the Vexlins Run Free!"},
   };
   for (const Line& line : appeal) {
-    EXPECT_EQ(textOf(f, line.column, line.row, static_cast<int>(line.text.size())), line.text);
-    EXPECT_EQ(textOf(f, 9, line.row, 62), ui::centreText(line.text, 62));
+    EXPECT_EQ(frameText(f, line.column, line.row, static_cast<int>(line.text.size())), line.text);
+    EXPECT_EQ(frameText(f, 9, line.row, 62), ui::centreText(line.text, 62));
   }
   // The body is green on blue; the button keeps its own colours.
   for (int row = 4; row <= 20; ++row) {
@@ -116,7 +113,7 @@ TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) 
       ASSERT_EQ(f.at(column, row).attribute, 0x12) << column << ", " << row;
     }
   }
-  EXPECT_EQ(textOf(f, 36, 19, 6), "  OK  ");
+  EXPECT_EQ(frameText(f, 36, 19, 6), "  OK  ");
   EXPECT_EQ(f.at(36, 19).attribute, 0x2F);
 
   // The cursor is the striped screen's, hidden.
@@ -171,7 +168,7 @@ TEST_F(EnvironmentalMessageTest, NoCloseIconAndNoKeyTypedAheadClosesIt) {
   click(10, 3);
   click(11, 3);
   EXPECT_FALSE(showUntilInputEnds());
-  EXPECT_EQ(textOf(shown(), 31, 3, 18), " Save the Vexlins ");
+  EXPECT_EQ(frameText(shown(), 31, 3, 18), " Save the Vexlins ");
   EXPECT_EQ(vm.input.pending(), 0U);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "support/frame_text.h"
 #include "support/virtual_kit.h"
 #include "ui/centre_text.h"
 #include "ui/window.h"
@@ -16,12 +17,7 @@ namespace {
 using platform::Cell;
 using platform::Frame;
 using platform::virtual_machine::InputExhausted;
-
-std::string textOf(const Frame& f, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(f.at(c, row).character));
-  return s;
-}
+using test_support::frameText;
 
 // The desktop with its status line, and a run around the kit.
 class InformationDialogsTest : public ::testing::Test, protected test_support::VirtualKit {
@@ -40,17 +36,17 @@ TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
   const Frame& f = shown();
   EXPECT_EQ(f.at(19, 5), (Cell{0xDA, 0x70}));
   EXPECT_EQ(f.at(60, 18), (Cell{0xD9, 0x70}));
-  EXPECT_EQ(textOf(f, 32, 5, 15), " About Quindle ");
+  EXPECT_EQ(frameText(f, 32, 5, 15), " About Quindle ");
   EXPECT_EQ(f.at(32, 5).attribute, 0x70);
   EXPECT_EQ(f.at(21, 5), (Cell{'[', 0x7A}));  // the close icon stays on
   EXPECT_EQ(f.at(22, 5), (Cell{0xFE, 0x7A}));
-  EXPECT_EQ(textOf(f, 36, 8, 7), "Quindle");
-  EXPECT_EQ(textOf(f, 21, 9, 37), "Greyhollow's Lottery Number Generator");
-  EXPECT_EQ(textOf(f, 34, 10, 11), "Version 1.2");
-  for (int row : {6, 7, 11, 14, 15}) EXPECT_EQ(textOf(f, 20, row, 40), std::string(40, ' ')) << row;
+  EXPECT_EQ(frameText(f, 36, 8, 7), "Quindle");
+  EXPECT_EQ(frameText(f, 21, 9, 37), "Greyhollow's Lottery Number Generator");
+  EXPECT_EQ(frameText(f, 34, 10, 11), "Version 1.2");
+  for (int row : {6, 7, 11, 14, 15}) EXPECT_EQ(frameText(f, 20, row, 40), std::string(40, ' ')) << row;
   // The copyright notice: the years and the maker, then the rights, each centred in 40.
-  const std::string copyright = textOf(f, 20, 12, 40);
-  const std::string rights = textOf(f, 20, 13, 40);
+  const std::string copyright = frameText(f, 20, 12, 40);
+  const std::string rights = frameText(f, 20, 13, 40);
   EXPECT_NE(copyright.find("Copyright"), std::string::npos) << copyright;
   EXPECT_NE(copyright.find("Greyhollow"), std::string::npos) << copyright;
   EXPECT_NE(copyright.find("199"), std::string::npos) << copyright;
@@ -61,7 +57,7 @@ TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
     EXPECT_EQ(line, ui::centreText(line.substr(first, last - first + 1), 40));
   }
   for (int column = 20; column <= 59; ++column) EXPECT_EQ(f.at(column, 9).attribute, 0x70) << column;
-  EXPECT_EQ(textOf(f, 36, 16, 6), "  OK  ");
+  EXPECT_EQ(frameText(f, 36, 16, 6), "  OK  ");
   EXPECT_EQ(f.at(36, 16).attribute, 0x2F);
   EXPECT_EQ(f.at(38, 16), (Cell{'O', 0x2E}));
   // The shadow falls right of and below the frame.
@@ -90,14 +86,14 @@ TEST_F(InformationDialogsTest, MusicTwiceReturnsToTheStartAndTheBarFollowsEachBo
     const Frame& box = shownFrames.back().frame;
     EXPECT_EQ(box.at(19, 9).character, 0xDA);
     EXPECT_EQ(box.at(60, 15).character, 0xD9);
-    EXPECT_EQ(textOf(box, 33, 9, 14), " Music Toggle ");
-    EXPECT_EQ(textOf(box, 20, 11, 40), ui::centreText(std::string("Music is now ") + step.word, 40));
-    EXPECT_EQ(textOf(box, 32, 11, 16), std::string("Music is now ") + step.word);
+    EXPECT_EQ(frameText(box, 33, 9, 14), " Music Toggle ");
+    EXPECT_EQ(frameText(box, 20, 11, 40), ui::centreText(std::string("Music is now ") + step.word, 40));
+    EXPECT_EQ(frameText(box, 32, 11, 16), std::string("Music is now ") + step.word);
     EXPECT_EQ(box.at(32, 11).attribute, 0x1F);
     EXPECT_EQ(box.at(19, 9).attribute, 0x19);
     EXPECT_EQ(box.at(21, 9), (Cell{'[', 0x1A}));
-    EXPECT_EQ(textOf(box, 36, 13, 6), "  OK  ");
-    EXPECT_EQ(textOf(box, 70, 25, 10), before);
+    EXPECT_EQ(frameText(box, 36, 13, 6), "  OK  ");
+    EXPECT_EQ(frameText(box, 70, 25, 10), before);
 
     EXPECT_EQ(text(70, 25, 10), std::string("Music: ") + step.word);
     for (int column = 1; column <= 80; ++column) {
@@ -147,11 +143,11 @@ TEST_F(InformationDialogsTest, ClockHookShowsTheTimeOnAltTAndSwallowsTheKey) {
     const Frame& box = rig.vm.display.shown().back().frame;
     EXPECT_EQ(box.at(26, 9), (Cell{0xDA, 0x19}));
     EXPECT_EQ(box.at(52, 15), (Cell{0xD9, 0x19}));
-    EXPECT_EQ(textOf(box, 33, 9, 12), " VexlinTime ");
+    EXPECT_EQ(frameText(box, 33, 9, 12), " VexlinTime ");
     const std::string time = c.text;
-    EXPECT_EQ(textOf(box, 27, 11, 25), ui::centreText(time, 25));
-    EXPECT_EQ(textOf(box, 33, 11, static_cast<int>(time.size())), time);
-    EXPECT_EQ(textOf(box, 35, 13, 6), "  OK  ");
+    EXPECT_EQ(frameText(box, 27, 11, 25), ui::centreText(time, 25));
+    EXPECT_EQ(frameText(box, 33, 11, static_cast<int>(time.size())), time);
+    EXPECT_EQ(frameText(box, 35, 13, 6), "  OK  ");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "profile/profile_record.h"
+#include "support/frame_text.h"
 #include "support/program_run.h"
 
 namespace quindle::app {
@@ -46,9 +47,7 @@ TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
 }
 
 bool titleShownIn(const platform::Frame& f) {
-  std::string s;
-  for (int c = 22; c < 22 + 37; ++c) s.push_back(static_cast<char>(f.at(c, 7).character));
-  return s == "Greyhollow's Lottery Number Generator";
+  return test_support::frameText(f, 22, 7, 37) == "Greyhollow's Lottery Number Generator";
 }
 
 TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFollows) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_text.h"
 #include "support/virtual_kit.h"
 #include "ui/centre_text.h"
 
@@ -19,6 +20,7 @@ using platform::Frame;
 using platform::MouseAction;
 using platform::virtual_machine::InputExhausted;
 using profile::GenerationMethod;
+using test_support::frameText;
 
 // ---- the numbers ----
 
@@ -187,11 +189,7 @@ class PickNumbersTest : public ::testing::Test, protected test_support::VirtualK
 
   // The screen as last shown: when the script ran out, what the command was waiting on.
   const Frame& shown() { return vm.display.shown().back().frame; }
-  std::string shownText(int column, int row, int length) {
-    std::string s;
-    for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(shown().at(c, row).character));
-    return s;
-  }
+  std::string shownText(int column, int row, int length) { return frameText(shown(), column, row, length); }
 
   profile::ProgramState state;
   RandomGenerator random;
@@ -246,20 +244,15 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
     RandomGenerator r;
     EXPECT_THROW(pickNumbers(s, rig.kit, r), InputExhausted);
     const Frame& f = rig.vm.display.shown().back().frame;
-    auto textAt = [&](int column, int row, int length) {
-      std::string out;
-      for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(f.at(column + i, row).character));
-      return out;
-    };
-    EXPECT_EQ(textAt(33, 5, 14), " PLEASE NOTE! ");
+    EXPECT_EQ(frameText(f, 33, 5, 14), " PLEASE NOTE! ");
     EXPECT_EQ(f.at(14, 5).character, 0xDA);
     EXPECT_EQ(f.at(65, 19).character, 0xD9);
-    EXPECT_EQ(textAt(15, 7, 50), ui::centreText("You have selected the following method:", 50));
-    EXPECT_EQ(textAt(c.nameColumn, 9, static_cast<int>(std::string(c.name).size())), c.name);
-    EXPECT_EQ(textAt(15, 11, 50), ui::centreText("Although this method may yield winning", 50));
-    EXPECT_EQ(textAt(15, 15, 50), ui::centreText("nice guys, we'll display 'em anyway.", 50));
-    EXPECT_EQ(textAt(15, 16, 50), std::string(50, ' '));
-    EXPECT_EQ(textAt(36, 17, 6), "  OK  ");
+    EXPECT_EQ(frameText(f, 15, 7, 50), ui::centreText("You have selected the following method:", 50));
+    EXPECT_EQ(frameText(f, c.nameColumn, 9, static_cast<int>(std::string(c.name).size())), c.name);
+    EXPECT_EQ(frameText(f, 15, 11, 50), ui::centreText("Although this method may yield winning", 50));
+    EXPECT_EQ(frameText(f, 15, 15, 50), ui::centreText("nice guys, we'll display 'em anyway.", 50));
+    EXPECT_EQ(frameText(f, 15, 16, 50), std::string(50, ' '));
+    EXPECT_EQ(frameText(f, 36, 17, 6), "  OK  ");
   }
 }
 
@@ -293,20 +286,15 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     const auto& shownFrames = rig.vm.display.shown();
     EXPECT_EQ(shownFrames.size(), notice ? 2U : 1U);
     const Frame& f = shownFrames.back().frame;
-    auto textAt = [&](int column, int row, int length) {
-      std::string out;
-      for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(f.at(column + i, row).character));
-      return out;
-    };
-    EXPECT_EQ(textAt(29, 10, 22), " Your Lottery Numbers ");
+    EXPECT_EQ(frameText(f, 29, 10, 22), " Your Lottery Numbers ");
     EXPECT_EQ(f.at(29, 10).attribute, 0x1A);
     EXPECT_EQ(f.at(15, 10), (Cell{0xDA, 0x19}));
     EXPECT_EQ(f.at(65, 20), (Cell{0xD9, 0x19}));
     EXPECT_EQ(f.at(18, 10), (Cell{0xFE, 0x1A}));
-    EXPECT_EQ(textAt(21, 12, 7), "Method:");
+    EXPECT_EQ(frameText(f, 21, 12, 7), "Method:");
     EXPECT_EQ(f.at(21, 12).attribute, 0x1E);
     const std::string name = c.name;
-    EXPECT_EQ(textAt(29, 12, static_cast<int>(name.size())), name);
+    EXPECT_EQ(frameText(f, 29, 12, static_cast<int>(name.size())), name);
     EXPECT_EQ(f.at(29, 12).attribute, 0x1F);
     // The small frame around the numbers, its inside left in the body colour.
     EXPECT_EQ(f.at(25, 14), (Cell{0xDA, 0x1E}));
@@ -317,11 +305,11 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     EXPECT_EQ(f.at(26, 15), (Cell{0x20, 0x1F}));
     const std::string line = c.line;
     const int start = 16 + (50 - static_cast<int>(line.size())) / 2;
-    EXPECT_EQ(textAt(start, 15, static_cast<int>(line.size())), line);
+    EXPECT_EQ(frameText(f, start, 15, static_cast<int>(line.size())), line);
     EXPECT_EQ(f.at(start, 15).attribute, 0x1F);
     EXPECT_EQ(f.at(start - 1, 15), (Cell{0x20, 0x1F}));
-    EXPECT_EQ(textAt(21, 17, 39), "Write these numbers down.  They will be");
-    EXPECT_EQ(textAt(28, 18, 25), "eventual winning numbers.");
+    EXPECT_EQ(frameText(f, 21, 17, 39), "Write these numbers down.  They will be");
+    EXPECT_EQ(frameText(f, 28, 18, 25), "eventual winning numbers.");
     EXPECT_EQ(f.at(21, 17).attribute, 0x1E);
     EXPECT_EQ(f.at(28, 18).attribute, 0x1E);
     EXPECT_EQ(f.at(64, 19), (Cell{0x20, 0x1F}));
@@ -416,9 +404,7 @@ TEST_F(PickNumbersTest, OnlyEnterEscOrTheCloseIconEndTheWait) {
     }
     ASSERT_NE(last, nullptr);
     const ui::Area& a = c.frameAfter;
-    std::string numbers;
-    for (int i = 0; i < 18; ++i) numbers.push_back(static_cast<char>(last->at(a.left + 17 + i, a.top + 5).character));
-    EXPECT_EQ(numbers, "48 47 46 45 44 43 ") << "the numbers move with the window";
+    EXPECT_EQ(frameText(*last, a.left + 17, a.top + 5, 18), "48 47 46 45 44 43 ") << "the numbers move with the window";
   }
 }
 

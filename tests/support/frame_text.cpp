@@ -17,6 +17,13 @@ std::string frameRow(const platform::Frame& frame, int row) {
   return frameText(frame, 1, row, platform::kScreenColumns);
 }
 
+bool frameShows(const platform::Frame& frame, const std::string& text) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    if (frameRow(frame, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string frameGlyphs(const platform::Frame& frame, int column, int row, int length) {
   return platform::cp437ToUtf8(frameText(frame, column, row, length));
 }

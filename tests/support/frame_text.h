@@ -11,6 +11,8 @@ namespace quindle::test_support {
 std::string frameText(const platform::Frame& frame, int column, int row, int length);
 // The whole row, as the bytes they are.
 std::string frameRow(const platform::Frame& frame, int row);
+// Whether any row holds the text (bytes, as frameText gives them).
+bool frameShows(const platform::Frame& frame, const std::string& text);
 // The same stretch as the glyphs a PC shows for those bytes, in UTF-8: "┌──┐" rather than "\xDA\xC4\xC4\xBF".
 std::string frameGlyphs(const platform::Frame& frame, int column, int row, int length);
 

@@ -10,6 +10,9 @@
 
 namespace quindle::test_support {
 
+// The names of what a folder holds, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
 class TempFolder {
  public:
   // A folder named after `name`, with a suffix no other run shares; throws std::filesystem::filesystem_error
@@ -22,7 +25,7 @@ class TempFolder {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
   // The names of what the folder holds, sorted, so a test can tell that no stray file was left behind.
-  std::vector<std::string> names() const;
+  std::vector<std::string> names() const { return folderNames(path_); }
 
  private:
   std::filesystem::path path_;

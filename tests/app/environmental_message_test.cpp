@@ -9,7 +9,6 @@
 #include "support/frame_text.h"
 #include "support/screen_picture.h"
 #include "support/virtual_kit.h"
-#include "ui/centre_text.h"
 
 namespace quindle::app {
 namespace {

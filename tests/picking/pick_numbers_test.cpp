@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/frame_text.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
 #include "ui/centre_text.h"
 
@@ -234,8 +235,9 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
   struct Case {
     GenerationMethod method;
     const char* name;
-    int nameColumn;
-  } cases[] = {{GenerationMethod::mathematical, "Mathematical", 34}, {GenerationMethod::random, "Random", 37}};
+    const char* nameRow;  // centred in the box
+  } cases[] = {{GenerationMethod::mathematical, "Mathematical", "│                   Mathematical                   │"},
+               {GenerationMethod::random, "Random", "│                      Random                      │"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::VirtualKit rig;
@@ -244,15 +246,27 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
     RandomGenerator r;
     EXPECT_THROW(pickNumbers(s, rig.kit, r), InputExhausted);
     const Frame& f = rig.vm.display.shown().back().frame;
-    EXPECT_EQ(frameText(f, 33, 5, 14), " PLEASE NOTE! ");
-    EXPECT_EQ(f.at(14, 5).character, 0xDA);
-    EXPECT_EQ(f.at(65, 19).character, 0xD9);
-    EXPECT_EQ(frameText(f, 15, 7, 50), ui::centreText("You have selected the following method:", 50));
-    EXPECT_EQ(frameText(f, c.nameColumn, 9, static_cast<int>(std::string(c.name).size())), c.name);
-    EXPECT_EQ(frameText(f, 15, 11, 50), ui::centreText("Although this method may yield winning", 50));
-    EXPECT_EQ(frameText(f, 15, 15, 50), ui::centreText("nice guys, we'll display 'em anyway.", 50));
-    EXPECT_EQ(frameText(f, 15, 16, 50), std::string(50, ' '));
-    EXPECT_EQ(frameText(f, 36, 17, 6), "  OK  ");
+    const std::string body = "f" + std::string(50, 'w') + "f";
+    EXPECT_TRUE(test_support::showsPicture(
+        f, 14, 5,
+        {.text = {"┌─[■]────────────── PLEASE NOTE! ──────────────────┐",
+                  "│                                                  │",
+                  "│     You have selected the following method:      │",
+                  "│                                                  │", c.nameRow,
+                  "│                                                  │",
+                  "│      Although this method may yield winning      │",
+                  "│      results, they are clearly inferior to       │",
+                  "│     those that COULD be generated using the      │",
+                  "│     Custodian Dulo method.  But, since we're     │",
+                  "│       nice guys, we'll display 'em anyway.       │",
+                  "│                                                  │",
+                  "│                       OK                         │",
+                  "│                                                  │",
+                  "└──────────────────────────────────────────────────┘"},
+         .colours = {"ffiiiffffffffffffffiiiiiiiiiiiiiifffffffffffffffffff", body, body, body, body, body, body, body,
+                     body, body, body, body, "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf", body,
+                     std::string(52, 'f')},
+         .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
   }
 }
 
@@ -262,11 +276,17 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     std::uint16_t highNumber;
     const char* name;
     const char* line;
+    const char* methodRow;   // inside the window's frame
+    const char* numbersRow;  // inside the small frame, the numbers centred
   } cases[] = {
-      {GenerationMethod::mathematical, 99, "Mathematical", "1 2 3 4 5 6 "},
-      {GenerationMethod::custodianDulo, 48, "Custodian Dulo", "48 47 46 45 44 43 "},
-      {GenerationMethod::custodianDulo, 6, "Custodian Dulo", "6 5 4 3 2 1 "},
-      {GenerationMethod::random, 6, "Random", "1 2 3 4 5 6 "},
+      {GenerationMethod::mathematical, 99, "Mathematical", "1 2 3 4 5 6 ",
+       "     Method: Mathematical                        ", "         1 2 3 4 5 6         "},
+      {GenerationMethod::custodianDulo, 48, "Custodian Dulo", "48 47 46 45 44 43 ",
+       "     Method: Custodian Dulo                      ", "      48 47 46 45 44 43      "},
+      {GenerationMethod::custodianDulo, 6, "Custodian Dulo", "6 5 4 3 2 1 ",
+       "     Method: Custodian Dulo                      ", "         6 5 4 3 2 1         "},
+      {GenerationMethod::random, 6, "Random", "1 2 3 4 5 6 ", "     Method: Random                              ",
+       "         1 2 3 4 5 6         "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,33 +306,28 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     const auto& shownFrames = rig.vm.display.shown();
     EXPECT_EQ(shownFrames.size(), notice ? 2U : 1U);
     const Frame& f = shownFrames.back().frame;
-    EXPECT_EQ(frameText(f, 29, 10, 22), " Your Lottery Numbers ");
-    EXPECT_EQ(f.at(29, 10).attribute, 0x1A);
-    EXPECT_EQ(f.at(15, 10), (Cell{0xDA, 0x19}));
-    EXPECT_EQ(f.at(65, 20), (Cell{0xD9, 0x19}));
-    EXPECT_EQ(f.at(18, 10), (Cell{0xFE, 0x1A}));
-    EXPECT_EQ(frameText(f, 21, 12, 7), "Method:");
-    EXPECT_EQ(f.at(21, 12).attribute, 0x1E);
-    const std::string name = c.name;
-    EXPECT_EQ(frameText(f, 29, 12, static_cast<int>(name.size())), name);
-    EXPECT_EQ(f.at(29, 12).attribute, 0x1F);
-    // The small frame around the numbers, its inside left in the body colour.
-    EXPECT_EQ(f.at(25, 14), (Cell{0xDA, 0x1E}));
-    EXPECT_EQ(f.at(55, 14), (Cell{0xBF, 0x1E}));
-    EXPECT_EQ(f.at(25, 16), (Cell{0xC0, 0x1E}));
-    EXPECT_EQ(f.at(55, 16), (Cell{0xD9, 0x1E}));
-    EXPECT_EQ(f.at(25, 15), (Cell{0xB3, 0x1E}));
-    EXPECT_EQ(f.at(26, 15), (Cell{0x20, 0x1F}));
-    const std::string line = c.line;
-    const int start = 16 + (50 - static_cast<int>(line.size())) / 2;
-    EXPECT_EQ(frameText(f, start, 15, static_cast<int>(line.size())), line);
-    EXPECT_EQ(f.at(start, 15).attribute, 0x1F);
-    EXPECT_EQ(f.at(start - 1, 15), (Cell{0x20, 0x1F}));
-    EXPECT_EQ(frameText(f, 21, 17, 39), "Write these numbers down.  They will be");
-    EXPECT_EQ(frameText(f, 28, 18, 25), "eventual winning numbers.");
-    EXPECT_EQ(f.at(21, 17).attribute, 0x1E);
-    EXPECT_EQ(f.at(28, 18).attribute, 0x1E);
-    EXPECT_EQ(f.at(64, 19), (Cell{0x20, 0x1F}));
+    // The labels and the small frame around the numbers in yellow, the method and the numbers in white.
+    const std::string body = "f" + std::string(49, 'w') + "f";
+    EXPECT_TRUE(test_support::showsPicture(
+        f, 15, 10,
+        {.text = {"┌─[■]───────── Your Lottery Numbers ──────────────┐",
+                  "│                                                 │", "│" + std::string(c.methodRow) + "│",
+                  "│                                                 │",
+                  "│         ┌─────────────────────────────┐         │",
+                  "│         │" + std::string(c.numbersRow) + "│         │",
+                  "│         └─────────────────────────────┘         │",
+                  "│     Write these numbers down.  They will be     │",
+                  "│            eventual winning numbers.            │",
+                  "│                                                 │",
+                  "└─────────────────────────────────────────────────┘"},
+         .colours = {"ffiiifffffffffiiiiiiiiiiiiiiiiiiiiiifffffffffffffff", body,
+                     "fwwwwwyyyyyyywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf", body,
+                     "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                     "fwwwwwwwwwywwwwwwwwwwwwwwwwwwwwwwwwwwwwwywwwwwwwwwf",
+                     "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                     "fwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwf",
+                     "fwwwwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwwwwf", body, std::string(51, 'f')},
+         .key = {{'f', 0x19}, {'i', 0x1A}, {'y', 0x1E}, {'w', 0x1F}}}));
     // The shadow keeps what lies beneath.
     EXPECT_EQ(f.at(66, 11), (Cell{under.at(66, 11).character, 0x08}));
     EXPECT_EQ(f.at(17, 21), (Cell{under.at(17, 21).character, 0x08}));

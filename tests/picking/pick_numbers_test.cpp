@@ -11,7 +11,6 @@
 #include "support/frame_text.h"
 #include "support/screen_picture.h"
 #include "support/virtual_kit.h"
-#include "ui/centre_text.h"
 
 namespace quindle::picking {
 namespace {
@@ -202,21 +201,29 @@ TEST_F(PickNumbersTest, CustodianDuloWithoutAProfileSaysWhoopsAndShowsNoNumbers)
   EXPECT_FALSE(runCommand());
   ASSERT_EQ(shownText(35, 7, 9), " Whoops! ");
   const Frame& f = shown();
-  EXPECT_EQ(f.at(14, 7), (Cell{0xDA, 0x19}));
-  EXPECT_EQ(f.at(65, 7), (Cell{0xBF, 0x19}));
-  EXPECT_EQ(f.at(14, 16), (Cell{0xC0, 0x19}));
-  EXPECT_EQ(f.at(65, 16), (Cell{0xD9, 0x19}));
-  EXPECT_EQ(f.at(16, 7), (Cell{'[', 0x1A}));  // the close icon
-  const char* lines[] = {"Sorry, but the Custodian Dulo method generates", "its numbers based upon information entered",
-                         "into the user profile.  Please select EDIT", "PROFILE from the Main Menu.  Thank you."};
-  for (int i = 0; i < 4; ++i) {
-    const std::string line = lines[i];
-    EXPECT_EQ(shownText(15, 9 + i, 50), ui::centreText(line, 50)) << line;
-    EXPECT_EQ(f.at(15 + 25, 9 + i).attribute, 0x1F);
-  }
-  EXPECT_EQ(shownText(15, 8, 50), std::string(50, ' '));
-  EXPECT_EQ(shownText(15, 13, 50), std::string(50, ' '));
-  EXPECT_EQ(shownText(36, 14, 6), "  OK  ");
+  // The close icon on; the lines centred, white on blue.
+  EXPECT_TRUE(test_support::showsPicture(f, 14, 7,
+                                         {.text = {"┌─[■]──────────────── Whoops! ─────────────────────┐",
+                                                   "│                                                  │",
+                                                   "│  Sorry, but the Custodian Dulo method generates  │",
+                                                   "│    its numbers based upon information entered    │",
+                                                   "│    into the user profile.  Please select EDIT    │",
+                                                   "│     PROFILE from the Main Menu.  Thank you.      │",
+                                                   "│                                                  │",
+                                                   "│                       OK                         │",
+                                                   "│                                                  │",
+                                                   "└──────────────────────────────────────────────────┘"},
+                                          .colours = {"ffiiiffffffffffffffffiiiiiiiiiffffffffffffffffffffff",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                                                      "ffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+                                          .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
 
   // Closed, the command is over: no results window, nothing changed.
   test_support::VirtualKit rig;

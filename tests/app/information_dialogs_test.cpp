@@ -29,8 +29,26 @@ Picture messageBox(const std::string& top, const std::string& topColours, const 
   std::string bottom = "└";
   for (std::size_t i = 0; i < inner; ++i) bottom += "─";
   const std::string body = "f" + std::string(inner, 'w') + "f";
-  return {.text = {top, blank, "│" + line + "│", blank, ok, blank, bottom + "┘"},
-          .colours = {topColours, body, body, body, okColours, body, std::string(inner + 2, 'f')},
+  return {.text =
+              {
+                  top,
+                  blank,
+                  "│" + line + "│",
+                  blank,
+                  ok,
+                  blank,
+                  bottom + "┘",
+              },
+          .colours =
+              {
+                  topColours,
+                  body,
+                  body,
+                  body,
+                  okColours,
+                  body,
+                  std::string(inner + 2, 'f'),
+              },
           .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}};
 }
 
@@ -50,23 +68,38 @@ TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
   EXPECT_THROW(showAbout(run), InputExhausted);
   const Frame& f = shown();
   // Black on white with the close icon on; every line centred in the 40 columns.
-  EXPECT_TRUE(showsPicture(
-      f, 19, 5,
-      {.text = {"┌─[■]──────── About Quindle ─────────────┐", "│                                        │",
-                "│                                        │", "│                Quindle                 │",
-                "│ Greyhollow's Lottery Number Generator  │", "│              Version 1.2               │",
-                "│                                        │", "│  Copyright (C) 1993, 1994 Greyhollow   │",
-                "│          All Rights Reserved           │", "│                                        │",
-                "│                                        │", "│                  OK                    │",
-                "│                                        │", "└────────────────────────────────────────┘"},
-       .colours = {"wwiiiwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwww",
-                   "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
-       .key = {{'w', 0x70}, {'i', 0x7A}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format off
+  EXPECT_TRUE(showsPicture(f, 19, 5, {
+      .text = {"┌─[■]──────── About Quindle ─────────────┐",
+               "│                                        │",
+               "│                                        │",
+               "│                Quindle                 │",
+               "│ Greyhollow's Lottery Number Generator  │",
+               "│              Version 1.2               │",
+               "│                                        │",
+               "│  Copyright (C) 1993, 1994 Greyhollow   │",
+               "│          All Rights Reserved           │",
+               "│                                        │",
+               "│                                        │",
+               "│                  OK                    │",
+               "│                                        │",
+               "└────────────────────────────────────────┘"},
+      .colours = {"wwiiiwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+      .key = {{'w', 0x70}, {'i', 0x7A}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format on
   // The shadow falls right of and below the frame.
   EXPECT_EQ(f.at(62, 6).attribute, 0x08);
   EXPECT_EQ(f.at(21, 19).attribute, 0x08);

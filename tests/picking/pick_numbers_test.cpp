@@ -202,28 +202,30 @@ TEST_F(PickNumbersTest, CustodianDuloWithoutAProfileSaysWhoopsAndShowsNoNumbers)
   ASSERT_EQ(shownText(35, 7, 9), " Whoops! ");
   const Frame& f = shown();
   // The close icon on; the lines centred, white on blue.
-  EXPECT_TRUE(test_support::showsPicture(f, 14, 7,
-                                         {.text = {"┌─[■]──────────────── Whoops! ─────────────────────┐",
-                                                   "│                                                  │",
-                                                   "│  Sorry, but the Custodian Dulo method generates  │",
-                                                   "│    its numbers based upon information entered    │",
-                                                   "│    into the user profile.  Please select EDIT    │",
-                                                   "│     PROFILE from the Main Menu.  Thank you.      │",
-                                                   "│                                                  │",
-                                                   "│                       OK                         │",
-                                                   "│                                                  │",
-                                                   "└──────────────────────────────────────────────────┘"},
-                                          .colours = {"ffiiiffffffffffffffffiiiiiiiiiffffffffffffffffffffff",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
-                                                      "ffffffffffffffffffffffffffffffffffffffffffffffffffff"},
-                                          .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 14, 7, {
+      .text = {"┌─[■]──────────────── Whoops! ─────────────────────┐",
+               "│                                                  │",
+               "│  Sorry, but the Custodian Dulo method generates  │",
+               "│    its numbers based upon information entered    │",
+               "│    into the user profile.  Please select EDIT    │",
+               "│     PROFILE from the Main Menu.  Thank you.      │",
+               "│                                                  │",
+               "│                       OK                         │",
+               "│                                                  │",
+               "└──────────────────────────────────────────────────┘"},
+      .colours = {"ffiiiffffffffffffffffiiiiiiiiiffffffffffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "ffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format on
 
   // Closed, the command is over: no results window, nothing changed.
   test_support::VirtualKit rig;
@@ -254,26 +256,40 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
     EXPECT_THROW(pickNumbers(s, rig.kit, r), InputExhausted);
     const Frame& f = rig.vm.display.shown().back().frame;
     const std::string body = "f" + std::string(50, 'w') + "f";
-    EXPECT_TRUE(test_support::showsPicture(
-        f, 14, 5,
-        {.text = {"┌─[■]────────────── PLEASE NOTE! ──────────────────┐",
-                  "│                                                  │",
-                  "│     You have selected the following method:      │",
-                  "│                                                  │", c.nameRow,
-                  "│                                                  │",
-                  "│      Although this method may yield winning      │",
-                  "│      results, they are clearly inferior to       │",
-                  "│     those that COULD be generated using the      │",
-                  "│     Custodian Dulo method.  But, since we're     │",
-                  "│       nice guys, we'll display 'em anyway.       │",
-                  "│                                                  │",
-                  "│                       OK                         │",
-                  "│                                                  │",
-                  "└──────────────────────────────────────────────────┘"},
-         .colours = {"ffiiiffffffffffffffiiiiiiiiiiiiiifffffffffffffffffff", body, body, body, body, body, body, body,
-                     body, body, body, body, "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf", body,
-                     std::string(52, 'f')},
-         .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+    // clang-format off
+    EXPECT_TRUE(test_support::showsPicture(f, 14, 5, {
+        .text = {"┌─[■]────────────── PLEASE NOTE! ──────────────────┐",
+                 "│                                                  │",
+                 "│     You have selected the following method:      │",
+                 "│                                                  │",
+                 c.nameRow,
+                 "│                                                  │",
+                 "│      Although this method may yield winning      │",
+                 "│      results, they are clearly inferior to       │",
+                 "│     those that COULD be generated using the      │",
+                 "│     Custodian Dulo method.  But, since we're     │",
+                 "│       nice guys, we'll display 'em anyway.       │",
+                 "│                                                  │",
+                 "│                       OK                         │",
+                 "│                                                  │",
+                 "└──────────────────────────────────────────────────┘"},
+        .colours = {"ffiiiffffffffffffffiiiiiiiiiiiiiifffffffffffffffffff",
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
+                    body,
+                    std::string(52, 'f')},
+        .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+    // clang-format on
   }
 }
 
@@ -315,26 +331,32 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     const Frame& f = shownFrames.back().frame;
     // The labels and the small frame around the numbers in yellow, the method and the numbers in white.
     const std::string body = "f" + std::string(49, 'w') + "f";
-    EXPECT_TRUE(test_support::showsPicture(
-        f, 15, 10,
-        {.text = {"┌─[■]───────── Your Lottery Numbers ──────────────┐",
-                  "│                                                 │", "│" + std::string(c.methodRow) + "│",
-                  "│                                                 │",
-                  "│         ┌─────────────────────────────┐         │",
-                  "│         │" + std::string(c.numbersRow) + "│         │",
-                  "│         └─────────────────────────────┘         │",
-                  "│     Write these numbers down.  They will be     │",
-                  "│            eventual winning numbers.            │",
-                  "│                                                 │",
-                  "└─────────────────────────────────────────────────┘"},
-         .colours = {"ffiiifffffffffiiiiiiiiiiiiiiiiiiiiiifffffffffffffff", body,
-                     "fwwwwwyyyyyyywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf", body,
-                     "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
-                     "fwwwwwwwwwywwwwwwwwwwwwwwwwwwwwwwwwwwwwwywwwwwwwwwf",
-                     "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
-                     "fwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwf",
-                     "fwwwwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwwwwf", body, std::string(51, 'f')},
-         .key = {{'f', 0x19}, {'i', 0x1A}, {'y', 0x1E}, {'w', 0x1F}}}));
+    // clang-format off
+    EXPECT_TRUE(test_support::showsPicture(f, 15, 10, {
+        .text = {"┌─[■]───────── Your Lottery Numbers ──────────────┐",
+                 "│                                                 │",
+                 "│" + std::string(c.methodRow) + "│",
+                 "│                                                 │",
+                 "│         ┌─────────────────────────────┐         │",
+                 "│         │" + std::string(c.numbersRow) + "│         │",
+                 "│         └─────────────────────────────┘         │",
+                 "│     Write these numbers down.  They will be     │",
+                 "│            eventual winning numbers.            │",
+                 "│                                                 │",
+                 "└─────────────────────────────────────────────────┘"},
+        .colours = {"ffiiifffffffffiiiiiiiiiiiiiiiiiiiiiifffffffffffffff",
+                    body,
+                    "fwwwwwyyyyyyywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                    body,
+                    "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                    "fwwwwwwwwwywwwwwwwwwwwwwwwwwwwwwwwwwwwwwywwwwwwwwwf",
+                    "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                    "fwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwf",
+                    "fwwwwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwwwwf",
+                    body,
+                    std::string(51, 'f')},
+        .key = {{'f', 0x19}, {'i', 0x1A}, {'y', 0x1E}, {'w', 0x1F}}}));
+    // clang-format on
     // The shadow keeps what lies beneath.
     EXPECT_EQ(f.at(66, 11), (Cell{under.at(66, 11).character, 0x08}));
     EXPECT_EQ(f.at(17, 21), (Cell{under.at(17, 21).character, 0x08}));

@@ -11,6 +11,7 @@
 
 #include "support/frame_text.h"
 #include "support/program_run.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
 #include "ui/message_box.h"
 
@@ -53,28 +54,46 @@ TEST(OptionsDialog, ShowsTheHighNumberAndTheMethodInPlace) {
   OptionsRig rig;
   EXPECT_FALSE(rig.run());
   const Frame& f = rig.lastShown();
-  EXPECT_EQ(frameText(f, 20, 4, 41).find(" Set Options "), 14u);
-  EXPECT_EQ(f.at(20, 4).character, 0xDA);
-  EXPECT_EQ(f.at(20, 4).attribute, 0x1F);
-  EXPECT_EQ(f.at(60, 20).character, 0xD9);
-  EXPECT_EQ(frameText(f, 22, 4, 3), "\xC4\xC4\xC4") << "no close icon";
-  EXPECT_EQ(f.at(50, 15).attribute, 0x17) << "the window's body";
-  EXPECT_EQ(frameText(f, 27, 6, 12), "High Number:");
-  EXPECT_EQ(f.at(27, 6).attribute, 0x1F);
-  EXPECT_EQ(frameText(f, kFieldColumn, kFieldRow, 2), "48");
-  EXPECT_EQ(f.at(kFieldColumn, kFieldRow).attribute, 0x70);
-  EXPECT_EQ(f.at(kFieldColumn + 1, kFieldRow).attribute, 0x70);
-  EXPECT_EQ(frameText(f, 25, 8, 23), "Random Generator Method");
-  EXPECT_EQ(f.at(25, 9).character, 0xDA) << "a single line while the group has no focus";
-  EXPECT_EQ(f.at(48, 13).character, 0xD9);
-  EXPECT_EQ(frameText(f, 26, 10, 16), "( ) Mathematical");
-  EXPECT_EQ(frameText(f, 26, 11, 10), "( ) Random");
-  EXPECT_EQ(frameText(f, 26, 12, 18), "(\xF9) Custodian Dulo");
-  EXPECT_EQ(f.at(30, 10).attribute, 0x1E) << "the hot key M";
-  EXPECT_EQ(f.at(31, 10).attribute, 0x1F);
-  EXPECT_EQ(frameText(f, 30, 17, 8), "   OK   ");
-  EXPECT_EQ(frameText(f, 42, 17, 8), " Cancel ");
-  EXPECT_EQ(f.at(30, 17).attribute, 0x20);
+  // No close icon; the body grey on blue, the labels white; the method group in a single line while it has no
+  // focus, its hot keys in yellow.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 20, 4, {
+      .text = {"┌───────────── Set Options ─────────────┐",
+               "│                                       │",
+               "│      High Number: 48                  │",
+               "│                                       │",
+               "│    Random Generator Method            │",
+               "│    ┌──────────────────────┐           │",
+               "│    │( ) Mathematical      │           │",
+               "│    │( ) Random            │           │",
+               "│    │(∙) Custodian Dulo    │           │",
+               "│    └──────────────────────┘           │",
+               "│                                       │",
+               "│                                       │",
+               "│                                       │",
+               "│            OK        Cancel           │",
+               "│                                       │",
+               "│                                       │",
+               "└───────────────────────────────────────┘"},
+      .colours = {"fffffffffffffftttttttttttttffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwffffffffffffweewwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwfffffffffffffffffffffffwwwwwwwwwwwwf",
+                  "fwwwwffffffffffffffffffffffffwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffffffffwwwwwwfwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffwwwwwwwwwwwwfwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffffffffffwwwwfwwwwwwwwwwwf",
+                  "fwwwwffffffffffffffffffffffffwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwbbbbbbbbwwwwbbbbbbbbwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x1F}, {'t', 0x1A}, {'w', 0x17}, {'e', 0x70}, {'h', 0x1E}, {'b', 0x20}}}));
+  // clang-format on
   EXPECT_TRUE(f.cursor.visible);
   EXPECT_EQ(f.cursor.column, kFieldColumn);
   EXPECT_EQ(f.cursor.row, kFieldRow);

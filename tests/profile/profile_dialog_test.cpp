@@ -13,6 +13,7 @@
 
 #include "profile/profile_file.h"
 #include "support/frame_text.h"
+#include "support/screen_picture.h"
 #include "support/temp_folder.h"
 #include "support/virtual_kit.h"
 #include "ui/message_box.h"
@@ -86,34 +87,47 @@ TEST(ProfileDialog, AfterAStartWithoutAProfile) {
   ProfileRig rig;
   EXPECT_FALSE(rig.run());
   const Frame& f = rig.lastShown();
-  EXPECT_EQ(frameText(f, 16, 3, 49).find(" User Profile "), 17u);
-  EXPECT_EQ(frameText(f, 18, 3, 3), "[\xFE]");
-  EXPECT_EQ(f.at(16, 3).attribute, 0x19);
-  EXPECT_EQ(f.at(40, 15).attribute, 0x1F) << "the window's body";
-  struct Label {
-    const char* text;
-    int column;
-    int row;
-  };
-  for (const Label& l : {Label{"Name:", 24, kNameRow}, Label{"Birthdate:", 19, kDateRow},
-                         Label{"Phone:", 23, kPhoneRow}, Label{"Fav. Color:", 18, kColourRow}}) {
-    EXPECT_EQ(frameText(f, l.column, l.row, static_cast<int>(std::string(l.text).size())), l.text);
-    EXPECT_EQ(f.at(l.column, l.row).attribute, 0x1F) << l.text;
-  }
-  EXPECT_EQ(frameText(f, kFieldColumn, kNameRow, 20), std::string(20, ' '));
-  EXPECT_EQ(frameText(f, kFieldColumn, kDateRow, 8), "12/22/26") << "today's date";
-  EXPECT_EQ(frameText(f, kFieldColumn, kPhoneRow, 13), "(   )   -    ");
-  EXPECT_EQ(frameText(f, kFieldColumn, kColourRow, 10), std::string(10, ' '));
-  for (int row : {kNameRow, kDateRow, kPhoneRow, kColourRow}) EXPECT_EQ(f.at(kFieldColumn, row).attribute, 0x70);
-  EXPECT_EQ(f.at(kFieldColumn + 10, kColourRow).attribute, 0x1F) << "the colour field is 10 cells";
-  EXPECT_EQ(frameText(f, 45, 7, 3), "Sex");
-  EXPECT_EQ(f.at(45, 8).character, 0xDA);
-  EXPECT_EQ(f.at(58, 12).character, 0xD9);
-  EXPECT_EQ(frameText(f, 46, 9, 8), "(\xF9) Male");
-  EXPECT_EQ(frameText(f, 46, 10, 10), "( ) Female");
-  EXPECT_EQ(frameText(f, 46, 11, 9), "( ) Often");
-  EXPECT_EQ(frameText(f, 29, 18, 8), "   OK   ");
-  EXPECT_EQ(frameText(f, 41, 18, 8), " Cancel ");
+  // The fields empty but the birth date, today's; Male chosen.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 16, 3, {
+      .text = {"┌─[■]──────────── User Profile ─────────────────┐",
+               "│                                               │",
+               "│       Name:                                   │",
+               "│                                               │",
+               "│  Birthdate: 12/22/26       Sex                │",
+               "│                            ┌────────────┐     │",
+               "│      Phone: (   )   -      │(∙) Male    │     │",
+               "│                            │( ) Female  │     │",
+               "│ Fav. Color:                │( ) Often   │     │",
+               "│                            └────────────┘     │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│               OK        Cancel                │",
+               "│                                               │",
+               "└───────────────────────────────────────────────┘"},
+      .colours = {"ffiiiffffffffffffiiiiiiiiiiiiiiffffffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeeeeeeeeeeeewwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeewwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeeeeewwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeewwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwbbbbbbbbwwwwbbbbbbbbwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'e', 0x70}, {'b', 0x20}}}));
+  // clang-format on
   EXPECT_TRUE(f.cursor.visible);
   EXPECT_EQ(f.cursor.column, kFieldColumn);
   EXPECT_EQ(f.cursor.row, kNameRow);

@@ -22,12 +22,18 @@ Frame boxFrame() {
   return f;
 }
 
-const Picture kBox{.text = {"┌─ Hi ─┐",  //
-                            "│      │",  //
-                            "└──────┘"},
-                   .colours = {"wwttttww",  //
-                               "wwwwwwww",  //
-                               "wwwwwwww"},
+const Picture kBox{.text =
+                       {
+                           "┌─ Hi ─┐",  //
+                           "│      │",  //
+                           "└──────┘",
+                       },
+                   .colours =
+                       {
+                           "wwttttww",  //
+                           "wwwwwwww",  //
+                           "wwwwwwww",
+                       },
                    .key = {{'w', 0x1F}, {'t', 0x1E}}};
 
 TEST(ScreenPicture, MatchesTheBoxItShowsAndNothingElse) {
@@ -42,7 +48,16 @@ TEST(ScreenPicture, MatchesTheBoxItShowsAndNothingElse) {
     const char* said;  // a part of the failure message
   } cases[] = {
       {"one place to the right", 4, 2, kBox, "*   2"},
-      {"a glyph changed", 3, 2, {.text = {"┌─ Ho ─┐", "│      │", "└──────┘"}}, "*   2  ┌─ Ho ─┐  |  ┌─ Hi ─┐"},
+      {"a glyph changed",
+       3,
+       2,
+       {.text =
+            {
+                "┌─ Ho ─┐",
+                "│      │",
+                "└──────┘",
+            }},
+       "*   2  ┌─ Ho ─┐  |  ┌─ Hi ─┐"},
       {"a colour changed",
        3,
        2,
@@ -53,7 +68,16 @@ TEST(ScreenPicture, MatchesTheBoxItShowsAndNothingElse) {
        2,
        {kBox.text, kBox.colours, {{'w', 0x1F}, {'t', 0x4E}}},
        "*   2  wwttttww  |  ww????ww"},
-      {"rows of two widths", 3, 2, {.text = {"┌─┐", "│ │ ", "└─┘"}}, "row 2 is 4 cells wide"},
+      {"rows of two widths",
+       3,
+       2,
+       {.text =
+            {
+                "┌─┐",
+                "│ │ ",
+                "└─┘",
+            }},
+       "row 2 is 4 cells wide"},
       {"a letter not in the key",
        3,
        2,

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "profile/profile_record.h"
-#include "support/frame_text.h"
 #include "support/program_run.h"
+#include "support/screen_predicates.h"
 
 namespace quindle::app {
 namespace {
@@ -46,10 +46,6 @@ TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
   }
 }
 
-bool titleShownIn(const platform::Frame& f) {
-  return test_support::frameText(f, 22, 7, 37) == "Greyhollow's Lottery Number Generator";
-}
-
 TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFollows) {
   for (const bool musicOff : {false, true}) {
     SCOPED_TRACE(musicOff ? "music stored off" : "no profile");
@@ -59,7 +55,8 @@ TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFoll
     EXPECT_EQ(r.run(), -1);
     const auto& shown = r.vm.display.shown();
     ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(titleShownIn(shown.front().frame)) << "the first screen shown holds the title window";
+    EXPECT_TRUE(test_support::titleShown(test_support::FrameText{shown.front().frame}))
+        << "the first screen shown holds the title window";
     EXPECT_EQ(r.vm.speaker.changes().empty(), musicOff);
     EXPECT_EQ(r.text(2, 3, 10), " About... ") << "the menu follows";
     EXPECT_EQ(r.vm.display.dac(), platform::vgaDefaultDac());

@@ -20,20 +20,26 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The peer benchmark needs ncurses, its terminfo entries and dialog: installed first, then every benchmark runs.
+# The peer benchmark needs ncurses, its terminfo entries and dialog: installed first, then every benchmark runs,
+# stopping at the first that fails. QUICK=1 runs each in its short mode (--quick), as CI does.
+BENCH_FLAGS = $(if $(QUICK),--quick)
 bench: bench-deps build
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/*_bench; do \
+	  echo "== $$b $(BENCH_FLAGS)"; $$b $(BENCH_FLAGS) || { echo "$$b failed (exit $$?)" >&2; exit 1; }; \
+	done
 
 bench-deps:
 	@./scripts/install-bench-deps.sh
 
-# PREFIX=/usr/local by default; DESTDIR stages the files for a package.
+# The program stripped into $(PREFIX)/games, its manual page, the README with its pictures. PREFIX=/usr/local by
+# default; DESTDIR stages the files for a package.
 PREFIX ?= /usr/local
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package of the program and its manual page, in $(BUILD).
+# A Debian package of the same files, in $(BUILD); dpkg-shlibdeps (dpkg-dev) gives its dependencies.
 package: build
+	@./scripts/install-deps.sh dpkg-dev
 	@cd $(BUILD) && cpack -G DEB
 
 clean:

@@ -1,5 +1,6 @@
 // The quindle program: its entry, with every failure told after the terminal has been given back.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,9 +13,8 @@
 #include "app/command_line.h"
 #include "app/pick_command.h"
 #include "app/program.h"
-#include "platform/audio/alsa_output.h"
-#include "platform/audio/tee_output.h"
-#include "platform/audio/wav_output.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/wav_recording.h"
 #include "platform/terminal/local_time.h"
 #include "platform/terminal/terminal_machine.h"
 #include "ui/kit_error.h"
@@ -48,6 +48,16 @@ int pickAndExit(const quindle::app::PickOptions& options) {
 
 namespace {
 
+// The machine's speaker: the audio thread, which the program keeps beyond the machine.
+class SpeakerOn final : public quindle::platform::SpeakerOutput {
+ public:
+  explicit SpeakerOn(quindle::platform::SpeakerOutput& output) : output_(output) {}
+  void change(std::uint16_t hertz, std::uint64_t atUs) override { output_.change(hertz, atUs); }
+
+ private:
+  quindle::platform::SpeakerOutput& output_;
+};
+
 // The program: the command line, then one run on the terminal.
 int runQuindle(int argc, char** argv) {
   using quindle::app::CommandLine;
@@ -62,25 +72,22 @@ int runQuindle(int argc, char** argv) {
     case CommandLine::Action::run: break;
   }
 
-  // The speaker's outputs outlive the machine that plays on them. The card opens in its own thread meanwhile.
-  std::unique_ptr<audio::AlsaOutput> card;
-  std::unique_ptr<audio::WavOutput> recording;
-  std::vector<std::reference_wrapper<quindle::platform::SpeakerOutput>> outputs;
+  // The audio thread outlives the machine that plays on it, so that it can tell why a recording stopped.
+  audio::AudioThread::Options sound;
+  sound.soundCard = commandLine.sound;
+  std::string recordingProblem;
   if (!commandLine.speakerWav.empty()) {
-    auto created = audio::WavOutput::create(commandLine.speakerWav);
-    if (!created.output) {
+    auto created = audio::WavRecording::create(commandLine.speakerWav);
+    if (!created.recording && !created.noReader) {
       std::fprintf(stderr, "quindle: %s\n", created.error.c_str());
       return kFatalExitCode;
     }
-    recording = std::move(created.output);
-    outputs.emplace_back(*recording);
+    recordingProblem = created.error;
+    sound.recording = std::move(created.recording);
   }
-  if (commandLine.sound) {
-    card = std::make_unique<audio::AlsaOutput>();
-    outputs.emplace_back(*card);
-  }
+  audio::AudioThread audioThread(std::move(sound));
   TerminalMachine::Options options = TerminalMachine::optionsFromEnvironment();
-  options.speaker = std::make_unique<audio::TeeOutput>(std::move(outputs));
+  options.speaker = std::make_unique<SpeakerOn>(audioThread);
 
   auto opened = TerminalMachine::open(std::move(options));
   if (!opened.machine) {
@@ -110,12 +117,12 @@ int runQuindle(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     exitCode = kFatalExitCode;
   }
-  if (recording) {
-    const std::string problem = recording->finish();
-    if (!problem.empty()) {
-      std::fprintf(stderr, "quindle: %s: %s\n", commandLine.speakerWav.c_str(), problem.c_str());
-      exitCode = kFatalExitCode;
-    }
+  if (const std::string stopped = audioThread.finish(); !stopped.empty()) {
+    recordingProblem = commandLine.speakerWav + ": " + stopped;
+  }
+  if (!recordingProblem.empty()) {
+    std::fprintf(stderr, "quindle: %s\n", recordingProblem.c_str());
+    exitCode = kFatalExitCode;
   }
   return exitCode;
 }
@@ -123,6 +130,8 @@ int runQuindle(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (Save tells it, a recording stops with its reason), never ends the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return runQuindle(argc, argv);
   } catch (const std::bad_alloc&) {

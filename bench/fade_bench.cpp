@@ -1,7 +1,8 @@
 // Bytes a palette fade writes in each colour mode (the terminal's palette programmed by OSC 4 against a repaint),
-// and the first frame's bytes with and without REP.
+// and the first frame's bytes with and without REP. `fade_bench --quick` times the first frames over fewer renders.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/desktop.h"
@@ -20,6 +21,7 @@ using platform::terminal::Renderer;
 
 constexpr int kFadeSteps = 24;  // after the full palette, 24 steps down to black
 constexpr int kRepeats = 2000;
+constexpr int kQuickRepeats = 100;
 // The pull-down over the desktop: its box and entries, the highlight on the first.
 constexpr int kEntryLeft = 11;
 constexpr int kEntryRight = 24;
@@ -88,15 +90,15 @@ void fade(const Setting& setting, const Frame& frame) {
               setting.name, first, total / kFadeSteps, largest, total);
 }
 
-void firstFrame(const Setting& setting, const char* what, const Frame& frame) {
+void firstFrame(const Setting& setting, const char* what, const Frame& frame, int repeats) {
   std::size_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < repeats; ++i) {
     Renderer renderer = make(setting);
     bytes = renderer.render(frame, platform::vgaDefaultDac()).size();
   }
   const double us =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRepeats;
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / repeats;
   const std::size_t text = glyphBytes(frame);
   std::printf("%-22s %-22s %5zu B (%.3fx of %zu glyph bytes) %6.1f us\n", setting.name, what, bytes,
               static_cast<double>(bytes) / static_cast<double>(text), text, us);
@@ -104,7 +106,16 @@ void firstFrame(const Setting& setting, const char* what, const Frame& frame) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int repeats = kRepeats;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      repeats = kQuickRepeats;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      return 2;
+    }
+  }
   const Frame plain = desktop(false);
   const Frame pullDown = desktop(true);
 
@@ -123,8 +134,8 @@ int main() {
     for (const bool repeat : {false, true}) {
       const std::string label = std::string(name) + (repeat ? ", REP" : "");
       const Setting setting{label.c_str(), mode, false, repeat};
-      firstFrame(setting, "desktop", plain);
-      firstFrame(setting, "desktop and pull-down", pullDown);
+      firstFrame(setting, "desktop", plain, repeats);
+      firstFrame(setting, "desktop and pull-down", pullDown, repeats);
     }
   }
   return 0;

@@ -140,6 +140,9 @@ std::string ratioText(double ours, double peer) {
 std::string verdict(bool met) { return met ? " (met)" : " (MISSED)"; }
 
 void note(const std::string& line) { std::fprintf(stderr, "  %s\n", line.c_str()); }
+// Faults of our program seen on the way (a screen its scripted run missed, keys it did not act on): the bench exits 1
+// after its table.
+int gFaults = 0;
 
 // ---- playing the recorded frames ----
 
@@ -256,7 +259,10 @@ int playOurs(int argc, char** argv) {
 
 void measureOutput(const bench::Recording& recording, const std::filesystem::path& frames, const char* self) {
   std::fprintf(stderr, "output: %zu frames of a scripted run\n", recording.frames.size());
-  for (const std::string& m : recording.missed) note("not in this build's run: \"" + m + "\"");
+  for (const std::string& m : recording.missed) {
+    note("not in this build's run: \"" + m + "\"");
+    ++gFaults;
+  }
   const double glyphs = static_cast<double>(bench::glyphBytes(recording.frames.front().frame));
   for (const ColourMode mode : {ColourMode::palette256, ColourMode::ansi16, ColourMode::truecolor}) {
     const Playback peer = play({NCURSES_PLAYER}, frames, mode, recording.frames.size());
@@ -543,6 +549,7 @@ void measureResponsiveness(const Settings& settings, const std::string& dialog) 
                      std::isnan(d.median) ? "" : "<= dialog" + verdict(o.median <= d.median)});
     gRows.push_back({std::string(what) + ", 99th percentile", msText(o.p99), "", msText(d.p99), ratioText(o.p99, d.p99),
                      std::isnan(o.p99) ? "" : "< 2 ms" + verdict(o.p99 < 2.0)});
+    gFaults += o.lost;
     if (o.lost + d.lost > 0)
       note(std::string(what) + ": keys without an update: ours " + std::to_string(o.lost) + ", dialog " +
            std::to_string(d.lost));
@@ -554,6 +561,7 @@ void measureResponsiveness(const Settings& settings, const std::string& dialog) 
                    format("%.1f us", peer.menuMoveCpuUs), ratioText(ours.menuMoveCpuUs, peer.menuMoveCpuUs), ""});
   add("dialog open (dialog: the next --inputbox)", ours.dialogOpen, peer.dialogOpen);
   add("typing in a field (dialog --inputbox)", ours.typing, peer.typing);
+  if (!ours.burstAllActedOn) ++gFaults;
   gRows.push_back(
       {"burst of " + std::to_string(settings.burstKeys) + " keys, bytes per key",
        format("%.2f", ours.burstBytesPerKey) + (ours.burstAllActedOn ? " (all acted on)" : " (NOT all acted on)"), "",
@@ -752,5 +760,5 @@ int main(int argc, char** argv) {
   if (part("idle")) measureIdle(settings, dialog, frames);
   std::filesystem::remove(frames);
   printTable(settings);
-  return 0;
+  return gFaults > 0 ? 1 : 0;
 }

@@ -1,11 +1,15 @@
 // Bytes and time the renderer needs for the program's own frames: the program runs on the virtual machine (the
-// start, moves in all three pull-downs, the exit prompt) and each frame it showed is rendered in each colour mode.
+// title, the start, moves in all three pull-downs, the exit prompt) and each frame it showed is rendered in each
+// colour mode. `render_bench --quick` renders them fewer times. Exits 1 when the run does not show its frames.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -22,6 +26,12 @@ using platform::terminal::ColourMode;
 using platform::terminal::Renderer;
 
 constexpr int kRepeats = 500;
+constexpr int kQuickRepeats = 20;
+// The title's tune looks for keys between its notes and never blocks, so a reply would not reach it: its key is
+// typed at a moment of the tune instead.
+constexpr std::uint64_t kTitleKeyAtMs = 1;
+// The first pull-down shows this entry: the desktop's first frame.
+constexpr std::string_view kFirstPullDown = " About... ";
 
 struct Step {
   const char* name;
@@ -49,8 +59,21 @@ struct Shown {
   DacRegisters dac;
 };
 
-std::vector<Shown> programFrames() {
+bool frameShows(const Frame& frame, std::string_view text) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= platform::kScreenColumns; ++column)
+      line.push_back(static_cast<char>(frame.at(column, row).character));
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The frames of the run, named: the title's all by one name, then one for each step. Nothing when the run did not
+// reach the desktop or showed another number of frames than the steps ask for.
+std::optional<std::vector<Shown>> programFrames() {
   platform::virtual_machine::VirtualMachine vm;
+  vm.input.script(ui::keyEventOf(ui::kSpace), kTitleKeyAtMs);
   for (const Step& step : kSteps) {
     if (step.key != ui::kNoKey) vm.input.script(ui::keyEventOf(step.key));
   }
@@ -61,17 +84,28 @@ std::vector<Shown> programFrames() {
     app::runProgram(vm.machine(), folder / "QUINDLE.PRF");
   } catch (const platform::virtual_machine::InputExhausted&) {
     // The script has run out: every frame of it has been shown.
+  } catch (const platform::virtual_machine::RunawayProgram& runaway) {
+    std::filesystem::remove_all(folder);
+    std::fprintf(stderr, "render_bench: %s\n", runaway.what());
+    return std::nullopt;
   }
   std::filesystem::remove_all(folder);
 
-  std::vector<Shown> frames;
   const auto& shown = vm.display.shown();
-  if (shown.size() < kSteps.size()) std::printf("(%zu keys showed only %zu frames)\n", kSteps.size(), shown.size());
-  // Frames the program showed before the menu (a title window, say) are named by their number.
-  const std::size_t before = shown.size() > kSteps.size() ? shown.size() - kSteps.size() : 0;
+  std::size_t desktop = 0;
+  while (desktop < shown.size() && !frameShows(shown[desktop].frame, kFirstPullDown)) ++desktop;
+  if (desktop == shown.size()) {
+    std::fprintf(stderr, "render_bench: the run never showed the desktop (%zu frames)\n", shown.size());
+    return std::nullopt;
+  }
+  if (shown.size() - desktop != kSteps.size()) {
+    std::fprintf(stderr, "render_bench: %zu steps showed %zu frames from the desktop on\n", kSteps.size(),
+                 shown.size() - desktop);
+    return std::nullopt;
+  }
+  std::vector<Shown> frames;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    std::string name = i >= before && shown.size() == before + kSteps.size() ? kSteps[i - before].name
-                                                                             : "frame " + std::to_string(i + 1);
+    std::string name = i < desktop ? "title (" + std::to_string(desktop) + " frames)" : kSteps[i - desktop].name;
     frames.push_back({std::move(name), shown[i].frame, shown[i].dac});
   }
   return frames;
@@ -83,10 +117,10 @@ struct Figures {
 };
 
 // The frames in order, as the terminal gets them: the first painted whole, each later one as a change.
-Figures measure(const std::vector<Shown>& frames, ColourMode mode) {
+Figures measure(const std::vector<Shown>& frames, ColourMode mode, int repeats) {
   Figures figures{std::vector<std::size_t>(frames.size()), std::vector<double>(frames.size())};
   std::vector<std::chrono::steady_clock::duration> spent(frames.size());
-  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+  for (int repeat = 0; repeat < repeats; ++repeat) {
     Renderer renderer(mode);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const auto start = std::chrono::steady_clock::now();
@@ -96,28 +130,51 @@ Figures measure(const std::vector<Shown>& frames, ColourMode mode) {
     }
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    figures.microseconds[i] = std::chrono::duration<double, std::micro>(spent[i]).count() / kRepeats;
+    figures.microseconds[i] = std::chrono::duration<double, std::micro>(spent[i]).count() / repeats;
   }
   return figures;
 }
 
 }  // namespace
 
-int main() {
-  const std::vector<Shown> frames = programFrames();
-  const Figures modes[] = {measure(frames, ColourMode::ansi16), measure(frames, ColourMode::palette256),
-                           measure(frames, ColourMode::truecolor)};
+int main(int argc, char** argv) {
+  int repeats = kRepeats;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      repeats = kQuickRepeats;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::optional<std::vector<Shown>> run = programFrames();
+  if (!run) return 1;
+  const std::vector<Shown>& frames = *run;
+  const Figures modes[] = {measure(frames, ColourMode::ansi16, repeats),
+                           measure(frames, ColourMode::palette256, repeats),
+                           measure(frames, ColourMode::truecolor, repeats)};
   std::printf("%-34s %19s %19s %19s\n", "frame the program showed", "16 colours", "256 colours", "truecolor");
+  // Frames of one name (the title's) make one row.
   std::size_t totalBytes[3] = {};
   double totalTime[3] = {};
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::printf("%-34s", frames[i].name.c_str());
+  for (std::size_t first = 0; first < frames.size();) {
+    std::size_t end = first;
+    std::size_t bytes[3] = {};
+    double time[3] = {};
+    for (; end < frames.size() && frames[end].name == frames[first].name; ++end) {
+      for (int m = 0; m < 3; ++m) {
+        bytes[m] += modes[m].bytes[end];
+        time[m] += modes[m].microseconds[end];
+      }
+    }
+    std::printf("%-34s", frames[first].name.c_str());
     for (int m = 0; m < 3; ++m) {
-      std::printf(" %6zu B %7.1f us", modes[m].bytes[i], modes[m].microseconds[i]);
-      totalBytes[m] += modes[m].bytes[i];
-      totalTime[m] += modes[m].microseconds[i];
+      std::printf(" %6zu B %7.1f us", bytes[m], time[m]);
+      totalBytes[m] += bytes[m];
+      totalTime[m] += time[m];
     }
     std::printf("\n");
+    first = end;
   }
   std::printf("%-34s", "all of them");
   for (int m = 0; m < 3; ++m) std::printf(" %6zu B %7.1f us", totalBytes[m], totalTime[m]);

@@ -1,7 +1,8 @@
 // Virtual-time waits against terminal waits: 1,000 waits of 12 ms with a key test and a speaker change after each
 // (as the title tune does them), on the virtual machine and on the terminal backend in a pseudo-terminal of its
 // own. Prints how long they took, the drift, the lateness of the wake-ups, the speaker stamps' spacing and the
-// processor time the waiting used. `wait_bench --tune` runs the title tune's 9,840 waits instead.
+// processor time the waiting used. `wait_bench --tune` runs the title tune's 9,840 waits instead, `--quick` 100.
+// Exits 1 when the virtual machine's waits are not exact or the pseudo-terminal cannot be had.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@ using namespace quindle;
 constexpr std::uint16_t kWaitMs = 12;
 constexpr int kWaits = 1000;
 constexpr int kTuneWaits = 9840;
+constexpr int kQuickWaits = 100;
 
 // Keeps the stamps the core gives the speaker.
 class Stamps final : public platform::SpeakerOutput {
@@ -92,7 +94,17 @@ void print(const char* name, const Result& r, int waits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int waits = argc > 1 && std::strcmp(argv[1], "--tune") == 0 ? kTuneWaits : kWaits;
+  int waits = kWaits;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--tune") == 0) {
+      waits = kTuneWaits;
+    } else if (std::strcmp(argv[i], "--quick") == 0) {
+      waits = kQuickWaits;
+    } else {
+      std::fprintf(stderr, "usage: %s [--tune | --quick]\n", argv[0]);
+      return 2;
+    }
+  }
 
   {
     platform::virtual_machine::VirtualBackend backend;
@@ -102,6 +114,11 @@ int main(int argc, char** argv) {
     for (const auto& change : backend.speakerLog().changes()) stamps.push_back(change.atMs * 1000);
     result.stampsOnTime = stampsOnTime(stamps);
     print("virtual", result, waits);
+    // Virtual time passes exactly as asked: anything else is a fault of the core's clock, not a slow machine.
+    if (result.elapsedMs != static_cast<double>(waits) * kWaitMs || result.stampsOnTime != waits) {
+      std::fprintf(stderr, "wait_bench: the virtual waits are not exact\n");
+      return 1;
+    }
   }
 
   // The terminal backend on a pseudo-terminal of the bench's own, so that it runs without a terminal too.

@@ -7,6 +7,10 @@ namespace quindle::platform {
 namespace {
 
 constexpr std::uint64_t kUsPerMs = 1000;
+// The key check right after a wait that took in all there was (each note of a tune: a wait, the speaker, a check)
+// finds nothing new worth a system call this soon. A key that lands in between is taken at the next look, which
+// is one note away.
+constexpr std::uint64_t kFreshUs = 1000;
 
 }  // namespace
 
@@ -26,9 +30,15 @@ void MachineCore::waitMs(std::uint16_t ms) {
   // A wait that lets time pass shows the screen first, also one that only catches up with its chain; a wait of 0
   // shows nothing.
   if (ms > 0) present();
-  do {
-    take(deadline);
-  } while (backend_.nowUs() < deadline);
+  // A wait of 0 returns at once: it only marks where the chain stands. One that catches up with its chain still
+  // takes one look.
+  if (ms > 0 || deadline > now) {
+    bool all = false;
+    do {
+      all = take(deadline);
+    } while (backend_.nowUs() < deadline);
+    inputTakenAtUs_ = all ? std::optional(backend_.nowUs()) : std::nullopt;
+  }
   lastDeadlineUs_ = deadline;
 }
 
@@ -40,15 +50,25 @@ std::uint64_t MachineCore::monotonicMs() { return (backend_.nowUs() - originUs_)
 
 // ---- input
 
-void MachineCore::take(std::optional<std::uint64_t> untilUs) {
-  const Arrived arrived = backend_.wait(untilUs, keys_.room());
+bool MachineCore::take(std::optional<std::uint64_t> untilUs) {
+  const std::size_t room = keys_.room();
+  const Arrived arrived = backend_.wait(untilUs, room);
   keys_.setScreenHidden(!arrived.screenVisible);
   for (const InputEvent& event : arrived.events) keys_.arrive(event);
+  // With room to spare the backend handed over all it had.
+  return arrived.events.size() < room;
+}
+
+bool MachineCore::inputCurrent() {
+  const bool current = inputTakenAtUs_ && backend_.nowUs() - *inputTakenAtUs_ < kFreshUs;
+  inputTakenAtUs_.reset();
+  return current;
 }
 
 bool MachineCore::keyWaiting() {
   // A key already waiting needs no look at the backend: a burst of keys is read without a system call per key.
-  if (!keys_.keyWaiting()) look();
+  // Only the first check after a wait can be spared its look.
+  if (!inputCurrent() && !keys_.keyWaiting()) look();
   return keys_.keyWaiting();
 }
 
@@ -64,6 +84,7 @@ void MachineCore::waitForKey() {
 }
 
 InputEvent MachineCore::readEvent() {
+  inputTakenAtUs_.reset();
   if (!keys_.anyWaiting()) look();
   if (!keys_.anyWaiting()) {
     present();
@@ -106,6 +127,7 @@ std::uint32_t MachineCore::tickCount() {
 // ---- console
 
 void MachineCore::usedConsole() {
+  inputTakenAtUs_.reset();
   shownFrame_ = frame_;
   shownDac_ = dac_;
 }

@@ -47,10 +47,16 @@ class MachineCore final : private Clock,
   bool mousePresent() override { return backend_.mousePresent(); }
 
   // Display.
-  Frame& frame() override { return frame_; }
+  Frame& frame() override {
+    inputTakenAtUs_.reset();
+    return frame_;
+  }
   void present() override;
   DacRegisters readDac() override { return dac_; }
-  void writeDac(const DacRegisters& registers) override { dac_ = registers; }
+  void writeDac(const DacRegisters& registers) override {
+    inputTakenAtUs_.reset();
+    dac_ = registers;
+  }
 
   // Speaker.
   void tone(std::uint16_t hertz) override;
@@ -65,10 +71,14 @@ class MachineCore final : private Clock,
   void writeLine(std::string_view text, std::uint8_t attribute) override;
   void showCursor() override;
 
-  // Takes in what arrives until untilUs (none: until something does), as much as the key buffer has room for.
-  void take(std::optional<std::uint64_t> untilUs);
+  // Takes in what arrives until untilUs (none: until something does), as much as the key buffer has room for;
+  // true when that was all the backend had.
+  bool take(std::optional<std::uint64_t> untilUs);
   // Takes in what has arrived, without waiting.
   void look() { take(backend_.nowUs()); }
+  // Whether the wait just ended took in all the backend had a moment ago, so that a look now would find nothing
+  // more; asked once per wait.
+  bool inputCurrent();
   // Whether now is within the chain of the last wait's deadline.
   bool chained(std::uint64_t nowUs) const;
   std::uint64_t stamp();
@@ -85,6 +95,8 @@ class MachineCore final : private Clock,
   std::uint64_t originUs_;
   std::optional<std::uint64_t> lastDeadlineUs_;
   std::uint64_t lastStampUs_ = 0;
+  // When the last wait ended having taken in everything, until anything but the speaker is used.
+  std::optional<std::uint64_t> inputTakenAtUs_;
   Machine machine_;
 };
 

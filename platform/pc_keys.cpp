@@ -1,5 +1,6 @@
 #include "platform/pc_keys.h"
 
+#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -24,24 +25,26 @@ constexpr KeyRow kRows[] = {
 }  // namespace
 
 std::uint8_t scanCodeOf(char character) {
-  switch (character) {
-    case 27: return kEsc;
-    case 8:
-    case 127: return kBackspace;
-    case 9: return kTab;
-    case 13:
-    case 10: return kEnter;
-    case ' ': return kSpace;
-    default: break;
-  }
-  for (const KeyRow& row : kRows) {
-    for (std::size_t i = 0; i < row.plain.size(); ++i) {
-      if (row.plain[i] == character || row.shifted[i] == character) {
-        return static_cast<std::uint8_t>(row.first + i);
+  // Looked up for every byte of a paste: one table, made once.
+  static const std::array<std::uint8_t, 128> kTable = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (const KeyRow& row : kRows) {
+      for (std::size_t i = 0; i < row.plain.size(); ++i) {
+        table[static_cast<unsigned char>(row.plain[i])] = static_cast<std::uint8_t>(row.first + i);
+        table[static_cast<unsigned char>(row.shifted[i])] = static_cast<std::uint8_t>(row.first + i);
       }
     }
-  }
-  return 0;
+    table[27] = kEsc;
+    table[8] = kBackspace;
+    table[127] = kBackspace;
+    table[9] = kTab;
+    table[13] = kEnter;
+    table[10] = kEnter;
+    table[' '] = kSpace;
+    return table;
+  }();
+  const auto c = static_cast<unsigned char>(character);
+  return c < kTable.size() ? kTable[c] : 0;
 }
 
 std::uint8_t altScanCodeOf(char letterOrDigit) {

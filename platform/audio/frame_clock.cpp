@@ -17,6 +17,11 @@ constexpr double kMaxSlew = 1e-3;
 // Room between the end of the frames a change could still fall into and when they are heard.
 constexpr double kMarginUs = 5'000.0;
 constexpr std::uint64_t kMostCatchUpUs = 250'000;
+// Reports this many in a row that far (beyond a block, which a card's coarse pointer may be off) from the anchor
+// are a step, not a drift: a card that stopped for a while without a word (PulseAudio starting a stream, or
+// starved under load) or skipped ahead. The anchor follows at once; slewed at 1,000 ppm, a 20 ms stop would keep
+// the sound that much late for 20 s.
+constexpr int kStepReports = 3;
 
 }  // namespace
 
@@ -35,6 +40,7 @@ void FrameClock::start(std::int64_t frame, std::uint64_t nowUs) {
   originUs_ = static_cast<double>(nowUs) - static_cast<double>(frame) * kUsPerFrame;
   lastMeasureUs_ = nowUs;
   anchored_ = false;
+  stepReports_ = 0;
   lateUs_ = 0;
 }
 
@@ -45,11 +51,20 @@ void FrameClock::catchUp(std::uint64_t firstUs, std::uint64_t nowUs) {
   lateUs_ = dueUs < wantedUs ? std::min(kMostCatchUpUs, wantedUs - dueUs) : 0;
 }
 
+std::uint64_t FrameClock::takeBack(std::uint64_t upToUs) {
+  const std::uint64_t taken = std::min(upToUs, lateUs_);
+  lateUs_ -= taken;
+  return taken;
+}
+
 void FrameClock::measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs) {
   const double origin = static_cast<double>(nowUs) - static_cast<double>(written - delayFrames) * kUsPerFrame;
-  if (!anchored_) {
+  const bool far = std::abs(origin - originUs_) > blockUs_ + kMarginUs;
+  stepReports_ = far ? stepReports_ + 1 : 0;
+  if (!anchored_ || stepReports_ >= kStepReports) {
     originUs_ = origin;
     anchored_ = true;
+    stepReports_ = 0;
   } else {
     const double most = kMaxSlew * static_cast<double>(nowUs - std::min(nowUs, lastMeasureUs_));
     originUs_ += std::clamp((origin - originUs_) * kSmoothing, -most, most);

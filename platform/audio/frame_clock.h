@@ -1,6 +1,7 @@
 // Where on a sound card's stream of frames a stamped speaker change is heard: the change's time on the monotonic
 // clock plus a fixed latency, mapped to a frame. Cards drift from that clock by tens of ppm, so the mapping is
-// re-anchored from the delay the card reports, smoothed and slew-limited so that coarse reports move no note.
+// re-anchored from the delay the card reports, smoothed and slew-limited so that coarse reports move no note; a
+// card that stops or skips is followed at once.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ class FrameClock {
   // opening): it and the changes after it are heard that much later, until the next start, rather than cut short.
   // By a quarter of a second at most.
   void catchUp(std::uint64_t firstUs, std::uint64_t nowUs);
+  // Takes back up to upToUs of the catch-up, at a moment the speaker is silent: the rest that is sounding is
+  // shortened by as much and the notes after it come that much closer to their stamps. Returns what it took.
+  std::uint64_t takeBack(std::uint64_t upToUs);
+  std::uint64_t lateUs() const { return lateUs_; }
   // The card reports, at nowUs, that delayFrames of the frames written before frame `written` are still to be heard.
   void measure(std::int64_t written, std::int64_t delayFrames, std::uint64_t nowUs);
 
@@ -41,6 +46,7 @@ class FrameClock {
   std::uint64_t latencyUs_ = kMinLatencyUs;
   std::uint64_t lateUs_ = 0;  // the catch-up
   std::uint64_t lastMeasureUs_ = 0;
+  int stepReports_ = 0;  // reports in a row far from the anchor
   bool anchored_ = false;
 };
 

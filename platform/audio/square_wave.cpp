@@ -35,7 +35,6 @@ double gain(double level) { return level * level * (3.0 - 2.0 * level); }
 
 void SquareWave::setFrequency(std::uint16_t hertz) {
   if (hertz > kHighestHertz) hertz = 0;
-  hertz_ = hertz;
   if (hertz == 0) {
     on_ = false;  // the last frequency goes on sounding through the ramp down
     return;

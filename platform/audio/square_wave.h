@@ -22,7 +22,6 @@ class SquareWave {
   // From the next frame on the wave sounds hertz (0: silent). A change of frequency keeps the phase; a start
   // and a stop ramp over kRampFrames.
   void setFrequency(std::uint16_t hertz);
-  std::uint16_t frequency() const { return hertz_; }
   void render(std::span<std::int16_t> out);
   // Nothing but zeros comes out until the next tone: the stop's ramp and the DC blocker's tail have died away.
   bool silent() const { return level_ == 0.0 && !on_ && dcOut_ == 0.0; }
@@ -30,7 +29,6 @@ class SquareWave {
  private:
   double nextSample();
 
-  std::uint16_t hertz_ = 0;
   bool on_ = false;         // the level rises towards full, else falls towards silence
   double level_ = 0.0;      // 0..1, the position along the ramp
   double phase_ = 0.0;      // 0..1 within a period; the first half is high

@@ -43,7 +43,15 @@ ColourMode chooseColourMode(std::string_view colorterm, std::string_view term) {
   return ColourMode::ansi16;
 }
 
-bool brightForegroundSetsBold(std::string_view term) { return term == "linux" || term.starts_with("linux-"); }
+bool linuxConsole(std::string_view term) { return term == "linux" || term.starts_with("linux-"); }
+
+bool brightForegroundSetsBold(std::string_view term) { return linuxConsole(term); }
+
+bool erasesFillBackground(std::string_view term, std::string_view sty, std::string_view tmux) {
+  // tmux may run with TERM=screen, and says so in TMUX; a screen started anywhere below us leaves STY behind.
+  if (!sty.empty()) return false;
+  return !term.starts_with("screen") || !tmux.empty();
+}
 
 int cgaToAnsi(int cgaColour) {
   // CGA has blue in bit 0 and red in bit 2; ANSI the other way round.

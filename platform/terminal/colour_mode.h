@@ -18,6 +18,13 @@ ColourMode chooseColourMode(std::string_view colorterm, std::string_view term);
 // The Linux console (TERM linux, linux-16color, ...): its 90-97 set bold as well as the colour, and 30-37 leave
 // that bold on.
 bool brightForegroundSetsBold(std::string_view term);
+// The Linux console, which takes its 16 colours by ESC ] P and gives them back by ESC ] R.
+bool linuxConsole(std::string_view term);
+
+// Whether erasing (ECH, EL, ED) fills the cells with the current background, from TERM, STY (set inside GNU screen)
+// and TMUX. Every terminal in common use does, whatever its terminfo entry says (Debian's tmux and kitty entries
+// leave out bce), except GNU screen, which fills them with the default background.
+bool erasesFillBackground(std::string_view term, std::string_view sty, std::string_view tmux);
 
 // A colour as the terminal is told it: packed 0xRRGGBB in truecolor, a palette index (0..15 in ANSI order,
 // 16..255) otherwise. Two colours that give the same value look the same on the terminal.

@@ -116,21 +116,33 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
 Renderer::Renderer(ColourMode mode, TerminalSize size) : Renderer(mode, size, Options{}) {}
 
 Renderer::Renderer(ColourMode mode, TerminalSize size, Options options)
-    : mode_(mode), brightSetsBoldWanted_(options.brightSetsBold) {
+    : mode_(mode),
+      brightSetsBoldWanted_(options.brightSetsBold),
+      erases_(options.erases),
+      consolePalette_(options.consolePalette) {
   setAbilities(options.abilities);
   resize(size);
 }
 
 void Renderer::setAbilities(const TerminalAbilities& abilities) {
-  usePalette_ = abilities.palette && mode_ != ColourMode::truecolor;
-  useRepeat_ = abilities.repeat;
+  const bool usePalette = (abilities.palette || consolePalette_) && mode_ != ColourMode::truecolor;
   // Only the 16-colour codes 90-97 carry the console's bold.
-  brightSetsBold_ = brightSetsBoldWanted_ && (mode_ == ColourMode::ansi16 || usePalette_);
-  invalidate();
+  const bool brightSetsBold = brightSetsBoldWanted_ && (mode_ == ColourMode::ansi16 || usePalette);
+  if (abilitiesSet_ && usePalette == usePalette_ && abilities.repeat == useRepeat_ && brightSetsBold == brightSetsBold_)
+    return;
+  abilitiesSet_ = true;
+  usePalette_ = usePalette;
+  useRepeat_ = abilities.repeat;
+  // The colours each cell is drawn in may move (the next frame repaints the cells whose colour does), and with
+  // them the way the pen is named: the pen is taken as unknown, the cells shown as they are.
+  if (brightSetsBold != brightSetsBold_) penBold_ = false;
+  brightSetsBold_ = brightSetsBold;
+  penForeground_ = penBackground_ = kUnknown;
 }
 
 std::string Renderer::paletteGiveBack() const {
   if (!usePalette_) return {};
+  if (consolePalette_) return "\x1b]R";
   // OSC 104 gives each index the terminal's own colour back, and leaves it following the terminal's theme.
   std::string out = "\x1b]104";
   for (int i = 0; i < kPaletteColours; ++i) out += ';' + std::to_string(i);
@@ -166,21 +178,30 @@ void Renderer::chooseColours(const DacRegisters& dac) {
   }
 }
 
-// OSC 4 for each index the frame shows whose colour differs from what the terminal holds for it.
+// Each index the frame shows whose colour differs from what the terminal holds for it: in one OSC 4, or on the Linux
+// console one ESC ] P each (it takes no more than one colour at a time).
 void Renderer::programPalette(const Frame& frame, std::string& out) {
   std::array<bool, kPaletteColours> used{};
   for (const Cell& cell : frame.cells) {
     used[static_cast<std::size_t>(colours_[cell.attribute >> 4])] = true;
     if (!isBlank(cell.character)) used[static_cast<std::size_t>(colours_[cell.attribute & 0x0F])] = true;
   }
+  const std::size_t start = out.size();
   for (std::size_t index = 0; index < used.size(); ++index) {
     const Rgb wanted = paletteWanted_[index];
     if (!used[index] || paletteShown_[index] == wanted) continue;
     paletteShown_[index] = wanted;
-    char colour[sizeof "rgb:rr/gg/bb"];
-    std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", wanted.red, wanted.green, wanted.blue);
-    out += "\x1b]4;" + std::to_string(index) + ';' + colour + "\x1b\\";
+    const unsigned ansi = static_cast<unsigned>(index) & 0x0F;
+    char colour[48];
+    if (consolePalette_) {
+      std::snprintf(colour, sizeof colour, "\x1b]P%x%02x%02x%02x", ansi, wanted.red, wanted.green, wanted.blue);
+    } else {
+      std::snprintf(colour, sizeof colour, "%s%u;rgb:%02x/%02x/%02x", out.size() == start ? "\x1b]4;" : ";", ansi,
+                    wanted.red, wanted.green, wanted.blue);
+    }
+    out += colour;
   }
+  if (!consolePalette_ && out.size() > start) out += "\x1b\\";
 }
 
 std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
@@ -236,8 +257,17 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
 }
 
 std::string Renderer::notice() {
-  static constexpr std::array<std::string_view, 2> kLines{"Please enlarge the terminal to",
-                                                          "at least 80 columns x 25 rows."};
+  // The ways to 25 rows in the terminals that ignore the request for them (xterm by default, st, the VTE ones).
+  static constexpr std::array<std::string_view, 6> kLines{"Please enlarge the terminal to",
+                                                          "at least 80 columns x 25 rows.",
+                                                          "",
+                                                          "xterm:          xterm -geometry 80x25",
+                                                          "GNOME Terminal: the profile's size",
+                                                          "tmux:           set -g status off"};
+  std::size_t widest = 0;
+  for (const std::string_view line : kLines) widest = std::max(widest, line.size());
+  // One block, left-aligned, standing centred.
+  const int left = std::max(1, (size_.columns - static_cast<int>(widest)) / 2 + 1);
   std::string out(kSyncBegin);
   out += kResetState;
   out += kClearScreen;
@@ -245,8 +275,9 @@ std::string Renderer::notice() {
   for (std::size_t i = 0; i < kLines.size(); ++i) {
     const int row = top + static_cast<int>(i);
     if (row > size_.rows) break;
-    const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns)));
-    appendCursorPosition(out, row, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
+    const std::string_view text = kLines[i].substr(0, static_cast<std::size_t>(std::max(0, size_.columns - left + 1)));
+    if (text.empty()) continue;
+    appendCursorPosition(out, row, left);
     out += text;
   }
   out += kHideCursor;
@@ -379,13 +410,13 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
     int end = column;
     while (end < run.last && isBlank(frame.at(end + 1, run.row).character)) ++end;
     const int count = end - column + 1;
-    if (end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns &&
+    if (erases_ && end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns &&
         count > static_cast<int>(kEraseToEndOfLine.size())) {
       out += kEraseToEndOfLine;
       return;
     }
     // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks.
-    if (csiLength(count) * (end < run.last ? 2 : 1) < count) {
+    if (erases_ && csiLength(count) * (end < run.last ? 2 : 1) < count) {
       appendCsi(out, count, 'X');
       if (end < run.last) moveTo(frame, end + 1, run.row, out);
     } else {

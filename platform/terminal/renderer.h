@@ -30,12 +30,19 @@ class Renderer {
     // The Linux console (TERM=linux): 90-97 also set bold and 30-37 leave it set, so a dark foreground after a
     // bright one clears it.
     bool brightSetsBold = false;
+    // Whether erasing (ECH, EL) fills the cells with the current background. Where it does not (GNU screen), a
+    // blank run is written as blanks.
+    bool erases = true;
+    // The Linux console's palette: set by ESC ] P n rrggbb and given back by ESC ] R. It answers no palette query,
+    // so it is programmed whatever the probe found.
+    bool consolePalette = false;
   };
 
   explicit Renderer(ColourMode mode, TerminalSize size = {});
   Renderer(ColourMode mode, TerminalSize size, Options options);
 
-  // What the probe found, once its answers have come: the next frame is painted whole with them.
+  // What the probe found, once its answers have come. Only what they change is painted again: nothing where they
+  // tell nothing new, the cells whose colours move where the palette is taken up.
   void setAbilities(const TerminalAbilities& abilities);
 
   // The terminal has a new size: the next frame is painted whole (or the notice shown).
@@ -56,8 +63,8 @@ class Renderer {
   TerminalSize size() const { return size_; }
   // Whether frames program the terminal's 16 palette colours.
   bool programsPalette() const { return usePalette_; }
-  // What gives the terminal its own palette back (OSC 104 for the 16 colours this renderer may program); empty
-  // when it programs none. For the terminal session to write on every way out.
+  // What gives the terminal its own palette back (OSC 104 for the 16 colours this renderer may program, ESC ] R on
+  // the Linux console); empty when it programs none. For the terminal session to write on every way out.
   std::string paletteGiveBack() const;
 
  private:
@@ -100,6 +107,10 @@ class Renderer {
   bool useRepeat_ = false;
   bool brightSetsBold_ = false;
   bool brightSetsBoldWanted_ = false;  // the terminal's rule, whatever the abilities make of it
+  bool erases_ = true;
+  bool consolePalette_ = false;
+  bool abilitiesSet_ = false;
+  TerminalAbilities abilities_;
   int originColumn_ = 1;
   int originRow_ = 1;
 

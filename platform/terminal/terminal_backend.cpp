@@ -36,27 +36,30 @@ std::uint32_t ticksSinceMidnight(const LocalNow& now) {
 
 }  // namespace
 
-namespace {
-
-constexpr std::uint64_t kProbeWaitUs = 100'000;
-
-}  // namespace
-
 TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int inFd, Options options)
     : inFd_(inFd),
       speaker_(options.speaker ? std::move(options.speaker) : std::make_unique<SilentSpeaker>()),
       session_(std::move(session)),
-      renderer_(options.colourMode, session_->size(), Renderer::Options{{}, options.brightSetsBold}),
+      renderer_(options.colourMode, session_->size(),
+                Renderer::Options{.abilities = {},
+                                  .brightSetsBold = options.brightSetsBold,
+                                  .erases = options.erases,
+                                  .consolePalette = options.consolePalette}),
       decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}),
       shownDac_(vgaDefaultDac()) {
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-  // Asked now, once the session holds the terminal in raw mode; answered while the first frame goes out.
+  // The size first: the probe's last answer then comes once the terminal has acted on it.
+  if (options.resize) askForScreenSize();
+  // Asked now, once the session holds the terminal in raw mode; answered before the first frame goes out.
+  firstFrameByUs_ = nowUs() + kFirstFrameWaitUs;
   if (options.probe && askTerminal(inFd, session_->outFd())) {
     probe_.emplace();
     probeUntilUs_ = nowUs() + kProbeWaitUs;
   }
+  // The Linux console's palette is programmed without being asked: it comes back on every way out from now on.
+  publishGiveBack();
   tickOrigin_ = {nowUs(), ticksSinceMidnight(localNow())};
 }
 
@@ -83,9 +86,15 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
       finishProbe();
       continue;
     }
+    if (resizeDueUs_ && now >= *resizeDueUs_) {
+      // The core looks again where the screen moved: it may have come into sight or gone out of it.
+      if (settleResize()) break;
+      continue;
+    }
     // A deadline already passed still gets one look, without waiting.
     std::optional<std::uint64_t> wake = passed ? now : untilUs;
     if (probe_ && reading) wake = std::min(wake.value_or(kNever), probeUntilUs_);
+    if (resizeDueUs_) wake = std::min(wake.value_or(kNever), *resizeDueUs_);
     if (const auto escape = decoder_.deadline(); reading && escape && !passed && *escape < kNever / kUsPerMs) {
       wake = std::min(wake.value_or(kNever), *escape * kUsPerMs);
     }
@@ -157,8 +166,70 @@ void TerminalBackend::finishProbe() {
   for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
   renderer_.setAbilities(probe_->abilities());
   probe_.reset();
-  // The user's palette comes back on every way out, signals and suspend included.
-  session_->setGiveBack(renderer_.paletteGiveBack());
+  publishGiveBack();
+  // Answers that came after the first frame: the screen takes them up at once (the palette before a fade step, not
+  // at it). Where they told nothing new this sends nothing.
+  if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+}
+
+void TerminalBackend::awaitFirstFrame() {
+  const auto waiting = [this] {
+    return probe_ || (sizeRequest_ == SizeRequest::asked && session_->size() != askedSize_);
+  };
+  while (waiting() && nowUs() < firstFrameByUs_) {
+    std::uint64_t wake = firstFrameByUs_;
+    if (const auto escape = decoder_.deadline(); escape && *escape < kNever / kUsPerMs) {
+      wake = std::min(wake, *escape * kUsPerMs);
+    }
+    pollOnce(wake, true);
+  }
+  // A resize that came meanwhile (the one asked for) is drawn by the first frame itself.
+  if (resizeDueUs_) settleResize();
+}
+
+void TerminalBackend::publishGiveBack() {
+  std::string bytes = renderer_.paletteGiveBack();
+  if (sizeRequest_ == SizeRequest::asked || sizeRequest_ == SizeRequest::granted) {
+    bytes += "\x1b[8;" + std::to_string(ownSize_.rows) + ';' + std::to_string(ownSize_.columns) + 't';
+  }
+  // The user's palette and size come back on every way out, signals and suspend included.
+  session_->setGiveBack(std::move(bytes));
+}
+
+void TerminalBackend::askForScreenSize() {
+  const TerminalSize size = session_->size();
+  if (size.columns >= kScreenColumns && size.rows >= kScreenRows) return;
+  ownSize_ = size;
+  askedSize_ = {std::max(size.columns, kScreenColumns), std::max(size.rows, kScreenRows)};
+  // XTWINOPS: many terminals resize their window (rxvt-unicode, mlterm, konsole); the others ignore it.
+  session_->write("\x1b[8;" + std::to_string(askedSize_.rows) + ';' + std::to_string(askedSize_.columns) + 't');
+  sizeRequest_ = SizeRequest::asked;
+}
+
+void TerminalBackend::noteSize(TerminalSize size) {
+  const SizeRequest before = sizeRequest_;
+  if (sizeRequest_ == SizeRequest::asked && size == askedSize_) {
+    sizeRequest_ = SizeRequest::granted;
+  } else if ((sizeRequest_ == SizeRequest::asked && size != ownSize_) ||
+             (sizeRequest_ == SizeRequest::granted && size != askedSize_)) {
+    // The user resized it: that size is theirs to keep.
+    sizeRequest_ = SizeRequest::dropped;
+  }
+  if (sizeRequest_ != before) publishGiveBack();
+}
+
+bool TerminalBackend::settleResize() {
+  resizeDueUs_.reset();
+  const TerminalSize size = session_->size();
+  noteSize(size);
+  const bool moved = resizeMoved_ || size != renderer_.size();
+  resizeMoved_ = false;
+  // The same size as drawn, and none other seen meanwhile: the screen is as it was, nothing to send.
+  if (!moved) return false;
+  renderer_.resize(size);
+  decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+  if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+  return true;
 }
 
 bool TerminalBackend::actOnSignals() {
@@ -167,17 +238,35 @@ bool TerminalBackend::actOnSignals() {
     speaker_->change(0, nowUs());
     session_->terminate(requests.terminate);
   }
+  if (requests.resized) {
+    // Drawn once the resizes stop coming; a size between may have cost the terminal cells, so it counts.
+    const TerminalSize size = session_->size();
+    noteSize(size);
+    if (size != renderer_.size()) resizeMoved_ = true;
+    resizeDueUs_ = nowUs() + kResizeSettleUs;
+  }
   if (requests.suspend) {
     speaker_->change(0, nowUs());
     session_->suspend();
+    // The stop gave the terminal its own size back; it is asked for 80x25 again unless the user resized it meanwhile.
+    if (sizeRequest_ == SizeRequest::asked || sizeRequest_ == SizeRequest::granted) {
+      if (session_->size() == ownSize_) {
+        askForScreenSize();
+      } else {
+        sizeRequest_ = SizeRequest::dropped;
+        publishGiveBack();
+      }
+    }
   } else if (requests.resumed) {
     session_->resume();
   }
-  const bool repaint = requests.resized || requests.suspend || requests.resumed;
+  const bool repaint = requests.suspend || requests.resumed;
   if (repaint) {
+    resizeDueUs_.reset();
+    resizeMoved_ = false;
     renderer_.resize(session_->size());
     decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-    if (session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+    if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
   }
   return repaint;
 }
@@ -185,6 +274,7 @@ bool TerminalBackend::actOnSignals() {
 // ---- screen and console
 
 void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
+  if (!frameShown_) awaitFirstFrame();
   if (!session_->fullScreen()) {
     session_->enterFullScreen();
     renderer_.invalidate();
@@ -193,6 +283,7 @@ void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
   if (!bytes.empty()) session_->write(bytes);
   shownFrame_ = frame;
   shownDac_ = dac;
+  frameShown_ = true;
 }
 
 void TerminalBackend::leaveForConsole() {

@@ -25,13 +25,28 @@ class TerminalBackend final : public Backend {
     ColourMode colourMode = ColourMode::ansi16;
     // The Linux console's rule for bright foregrounds (TERM=linux).
     bool brightSetsBold = false;
-    // Ask the terminal at start for its palette and REP; off where nothing may be asked. The answers are taken as
-    // they come among the keys (for at most 100 ms), so the first frame does not wait for them.
+    // The Linux console's palette sequences (TERM=linux).
+    bool consolePalette = false;
+    // Whether erasing fills cells with the current background (not under GNU screen).
+    bool erases = true;
+    // Ask the terminal at start for its palette and REP; off where nothing may be asked. The first frame waits for
+    // the answers a short while (kFirstFrameWaitUs); later ones are taken as they come among the keys.
     bool probe = true;
+    // Ask a terminal smaller than 80x25 to become 80x25, and give it its own size back on the way out.
+    bool resize = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
-  // Bytes read from the terminal at a time: a paste waits in the terminal's own queue, not in ours.
-  static constexpr std::size_t kReadChunk = 64;
+  // Bytes read from the terminal at a time: a paste or a burst comes in a few large reads. What one read gives
+  // waits here behind the key buffer, and nothing more is read until it has all been handed over: the rest of a
+  // paste waits in the terminal's own queue.
+  static constexpr std::size_t kReadChunk = 16384;
+  // The first frame waits this long at most for the probe's last answer (a local terminal answers within a few
+  // milliseconds, a remote one within its round trip): drawn with what the terminal can do, it needs no repaint.
+  static constexpr std::uint64_t kFirstFrameWaitUs = 50'000;
+  // Answers later than this are no longer waited for.
+  static constexpr std::uint64_t kProbeWaitUs = 100'000;
+  // A resize is drawn once no other has come for this long: a storm of them (a window dragged) costs one repaint.
+  static constexpr std::uint64_t kResizeSettleUs = 15'000;
 
   // Runs on the terminal the session has taken over (inFd is its input).
   TerminalBackend(std::unique_ptr<TerminalSession> session, int inFd, Options options);
@@ -60,7 +75,15 @@ class TerminalBackend final : public Backend {
   void readInput();
   // The probe's answers have all come, or their time is up: the renderer uses what they told from now on.
   void finishProbe();
+  // Before the first frame: the probe's answers (and the size asked for) are waited for, a short while.
+  void awaitFirstFrame();
   bool actOnSignals();
+  // The last of a run of resizes has settled: the screen is drawn again where the size moved. True when it did.
+  bool settleResize();
+  // The size asked for at start, and whether the terminal's own is still to be given back.
+  void askForScreenSize();
+  void noteSize(TerminalSize size);
+  void publishGiveBack();
   void leaveForConsole();
   std::string consoleColours(std::uint8_t attribute, const DacRegisters& dac) const;
   std::uint64_t nowMs() { return nowUs() / 1000; }
@@ -79,6 +102,17 @@ class TerminalBackend final : public Backend {
   // The frame shown last, painted again after a resize or a resume.
   Frame shownFrame_;
   DacRegisters shownDac_;
+  bool frameShown_ = false;
+  std::uint64_t firstFrameByUs_ = 0;
+  // A resize seen and not yet drawn: when it is to be, and whether any size seen meanwhile differed from the one
+  // drawn (the terminal may have lost cells at a size between).
+  std::optional<std::uint64_t> resizeDueUs_;
+  bool resizeMoved_ = false;
+  // 80x25 asked for at start: the terminal's own size, given back on the way out until the user resizes it.
+  enum class SizeRequest : std::uint8_t { none, asked, granted, dropped };
+  SizeRequest sizeRequest_ = SizeRequest::none;
+  TerminalSize ownSize_;
+  TerminalSize askedSize_;
 };
 
 }  // namespace quindle::platform::terminal

@@ -28,6 +28,8 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
   }
   options.colourMode = chooseColourMode(environment("COLORTERM"), environment("TERM"));
   options.brightSetsBold = brightForegroundSetsBold(environment("TERM"));
+  options.consolePalette = linuxConsole(environment("TERM"));
+  options.erases = erasesFillBackground(environment("TERM"), environment("STY"), environment("TMUX"));
   return options;
 }
 

@@ -20,6 +20,10 @@
 #include <sstream>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace quindle::platform::terminal {
 
 namespace {
@@ -46,6 +50,8 @@ constexpr std::array<Mode, 6> kModes{{
     {"\x1b[?2004h", "\x1b[?2004l", "\x1b[?2004h"},  // bracketed paste: pasted text arrives marked as such
 }};
 constexpr std::string_view kEndFrameAndColours = "\x1b[?2026l\x1b[0m";
+// CAN: the output dropped on leaving the full screen may have cut a sequence short; this ends it, whatever it was.
+constexpr std::string_view kCancelSequence = "\x18";
 // DECSCUSR 0: the cursor shape the user's terminal is set up with, whatever shape a field asked for.
 constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
 // Outside the full screen only a frame's end, the colours and the cursor can be left changed.
@@ -56,8 +62,9 @@ constexpr std::array<int, 7> kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGA
 
 // Every other signal whose default action ends the process: the input loop ends the program by it.
 std::vector<int> endingSignals() {
-  std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
-                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO};
+  // SIGXFSZ is not among them: a file-size limit makes the write fail (EFBIG), which the writer reports.
+  std::vector<int> signals{SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
 #ifdef SIGPWR
   signals.push_back(SIGPWR);
 #endif
@@ -97,6 +104,13 @@ struct SignalState {
   std::atomic<int> pipeWrite{-1};
   int inFd = -1;
   int writeFd = -1;
+  // Without a file description of our own, the shell's is made non-blocking once the program is to end; its
+  // flags as they were, to put back (-1: untouched).
+  bool writeFdShared = false;
+  std::atomic<int> sharedFlags{-1};
+  // Standard error while it is diverted from the terminal: the original, and the pipe holding what was written.
+  std::atomic<int> stderrSaved{-1};
+  int stderrKept = -1;
   termios saved{};
   // The full screen's way out, in two copies: one is rewritten while the handler may read the other.
   std::array<EmergencyBytes, 2> emergency{};
@@ -111,7 +125,7 @@ TerminalSession* gSession = nullptr;
 // A link that is only slow (output piled up, the terminal still reading) gets the give-back through within the
 // same moment a normal end allows; a stalled one (XOFF, nobody reading) cannot hold the end up longer than that.
 // Only calls a signal handler may make: write, poll, clock_gettime.
-void writeWaitingBriefly(int fd, const char* bytes, std::size_t length) {
+bool writeWaitingBriefly(int fd, const char* bytes, std::size_t length) {
   constexpr long kRoomMs = std::chrono::duration_cast<std::chrono::milliseconds>(kEndingLimit).count();
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -126,12 +140,43 @@ void writeWaitingBriefly(int fd, const char* bytes, std::size_t length) {
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
       const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-      if (elapsedMs >= kRoomMs) return;
+      if (elapsedMs >= kRoomMs) return false;
       pollfd out{fd, POLLOUT, 0};
       poll(&out, 1, static_cast<int>(kRoomMs - elapsedMs));
     } else {
-      return;  // no terminal at all: nothing more can be done from here
+      return false;  // no terminal at all: nothing more can be done from here
     }
+  }
+  return true;
+}
+
+// A write to the shell's file description can block for ever on a stalled terminal: once the program is to end,
+// it may not. Async-signal-safe (fcntl).
+void stopBlocking() {
+  if (!g.writeFdShared || g.sharedFlags.load() >= 0) return;
+  const int flags = fcntl(g.writeFd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+  g.sharedFlags.store(flags);
+  fcntl(g.writeFd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void blockAgain() {
+  const int flags = g.sharedFlags.exchange(-1);
+  if (flags >= 0) fcntl(g.writeFd, F_SETFL, flags);
+}
+
+// What libraries wrote to standard error while it was diverted, now that the terminal is its user's again.
+// Async-signal-safe: read and write only, a stalled terminal not waited for long.
+void giveBackStderr() {
+  const int saved = g.stderrSaved.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = read(g.stderrKept, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !writeWaitingBriefly(g.writeFd, buffer, static_cast<std::size_t>(n))) break;
   }
 }
 
@@ -149,6 +194,7 @@ void onRequest(int signal, siginfo_t* info, void*) {
       g.resized.store(true);
     } else {
       g.terminate.store(signal);
+      stopBlocking();
     }
     const char byte = 0;
     const int pipe = g.pipeWrite.load();
@@ -159,19 +205,28 @@ void onRequest(int signal, siginfo_t* info, void*) {
   errno = savedErrno;
 }
 
+// The way out of a fault: settings, the screen, what libraries said meanwhile. Async-signal-safe, once.
+void emergencyRestore() {
+  if (g.emergencyDone.exchange(true)) return;
+  stopBlocking();
+  // Settings first: the write may find a terminal that takes nothing.
+  if (g.settingsHeld.load()) tcsetattr(g.inFd, TCSANOW, &g.saved);
+  if (g.fullScreen.load()) {
+    // What is still queued for the full screen would only hold the way out up: it goes.
+    tcflush(g.writeFd, TCOFLUSH);
+    const EmergencyBytes& bytes = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
+    writeWaitingBriefly(g.writeFd, bytes.bytes.data(), bytes.length);
+  } else {
+    writeWaitingBriefly(g.writeFd, kEmergencyConsole, sizeof kEmergencyConsole - 1);
+  }
+  giveBackStderr();
+  blockAgain();
+}
+
 void onFatal(int signal, siginfo_t* info, void*) {
   // Sent by someone (kill, raise) while whoever started us ignores it: it stays ignored. A real fault never is.
   if (g.ignoredAtStart[static_cast<std::size_t>(signal)] && info != nullptr && info->si_code <= 0) return;
-  if (!g.emergencyDone.exchange(true)) {
-    // Settings first: the write may find a terminal that takes nothing.
-    if (g.settingsHeld.load()) tcsetattr(g.inFd, TCSANOW, &g.saved);
-    if (g.fullScreen.load()) {
-      const EmergencyBytes& bytes = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
-      writeWaitingBriefly(g.writeFd, bytes.bytes.data(), bytes.length);
-    } else {
-      writeWaitingBriefly(g.writeFd, kEmergencyConsole, sizeof kEmergencyConsole - 1);
-    }
-  }
+  emergencyRestore();
   // The default action, at once: SA_NODEFER leaves the signal unblocked in here.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -210,6 +265,14 @@ bool ignoredNow(int signal) {
   return sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
 }
 
+// Whether fd writes to the same terminal device as terminal (standard error where the screen is, not a file).
+bool sameTerminal(int fd, int terminal) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(fd, &a) == 0 && fstat(terminal, &b) == 0 && S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
+         a.st_rdev == b.st_rdev;
+}
+
 // The same terminal in a file description of our own that never blocks; the one we were given is shared with
 // the shell, whose flags are not ours to change.
 int reopenWithoutBlocking(int fd) {
@@ -231,7 +294,8 @@ int reopenWithoutBlocking(int fd) {
 }
 
 std::string leavingBytes(std::string_view giveBack) {
-  std::string bytes(kEndFrameAndColours);
+  std::string bytes(kCancelSequence);
+  bytes += kEndFrameAndColours;
   bytes += kTerminalsCursorShape;
   bytes += giveBack;
   for (auto mode = kModes.rbegin(); mode != kModes.rend(); ++mode) bytes += mode->off;
@@ -295,6 +359,15 @@ std::string TerminalSession::takeOver() {
   writer_.fd = reopenWithoutBlocking(outFd_);
   g.inFd = inFd_;
   g.writeFd = writer_.fd >= 0 ? writer_.fd : outFd_;
+  g.writeFdShared = writer_.fd < 0;
+  g.sharedFlags.store(-1);
+  // Kept while the terminal is held; a library that writes more than the pipe holds loses the rest, never waits.
+  if (sameTerminal(STDERR_FILENO, outFd_) && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    stderrKept_.fd = ends[0];
+    stderrPipe_.fd = ends[1];
+  }
+  g.stderrKept = stderrKept_.fd;
+  g.stderrSaved.store(-1);
   g.saved = saved_;
   g.terminate.store(0);
   g.suspend.store(false);
@@ -309,6 +382,10 @@ std::string TerminalSession::takeOver() {
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
   installHandlers(ending);
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitizer's report ends the process without a signal: the terminal, and the report, come back first.
+  __sanitizer_set_death_callback(emergencyRestore);
+#endif
   takeTerminal();
   return {};
 }
@@ -328,6 +405,13 @@ void TerminalSession::installHandlers(const std::vector<int>& ending) {
     if (!ignoredNow(signal)) install(signal, onRequest, 0);
   }
   if (!ignoredNow(SIGTSTP)) install(SIGTSTP, onRequest, SA_RESTART);
+  if (!ignoredNow(SIGXFSZ)) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old {};
+    if (sigaction(SIGXFSZ, &ignore, &old) == 0) previousActions_.emplace_back(SIGXFSZ, old);
+  }
   install(SIGCONT, onRequest, SA_RESTART);
   install(SIGWINCH, onRequest, SA_RESTART);
   for (const int signal : kFatalSignals) {
@@ -359,6 +443,18 @@ void TerminalSession::takeTerminal() {
   // The driver may keep some bits its own way: what resume() compares with is what took effect.
   termios applied{};
   if (tcgetattr(inFd_, &applied) == 0) raw_ = applied;
+  divertStderr();
+}
+
+void TerminalSession::divertStderr() {
+  if (stderrPipe_.fd < 0 || g.stderrSaved.load() >= 0) return;
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0) return;
+  if (dup2(stderrPipe_.fd, STDERR_FILENO) < 0) {
+    ::close(saved);
+    return;
+  }
+  g.stderrSaved.store(saved);
 }
 
 void TerminalSession::giveBackSettings() {
@@ -386,6 +482,8 @@ void TerminalSession::giveBackTerminal() {
   // Mouse reports sent before the terminal read "mouse off" must not reach the shell as typed text.
   if (g.terminate.load() == 0) poll(nullptr, 0, kInFlightMs);
   tcflush(inFd_, TCIFLUSH);
+  giveBackStderr();
+  blockAgain();
 }
 
 void TerminalSession::enterFullScreen() {
@@ -403,6 +501,9 @@ void TerminalSession::leaveFullScreen() {
   // The bytes made ready for the signal handler, so leaving needs no memory: it may be a heap shortage that ends
   // the program.
   const EmergencyBytes& leaving = g.emergency[static_cast<std::size_t>(g.emergencyIndex.load())];
+  // Ended by a signal, the screen is going away: what a slow terminal has not taken yet of it is dropped, so that
+  // the way out is not queued behind it. A normal end waits for the terminal instead, however long it takes.
+  if (ending_ || g.terminate.load() != 0) tcflush(outFd_, TCOFLUSH);
   write(std::string_view(leaving.bytes.data(), leaving.length));
   fullScreen_ = false;
   g.fullScreen.store(false);
@@ -479,6 +580,7 @@ void TerminalSession::resume() {
 void TerminalSession::terminate(int signal) {
   ending_ = true;
   giveUpAt_ = SteadyClock::now() + kEndingLimit;
+  stopBlocking();
   restore();
   endBy(signal);
 }
@@ -512,6 +614,9 @@ void TerminalSession::restore() {
   g.pipeWrite.store(-1);
   signalWrite_.close();
   signalRead_.close();
+  g.stderrKept = -1;
+  stderrPipe_.close();
+  stderrKept_.close();
   if (gSession == this) gSession = nullptr;
   restoring_ = false;
   // A request to end that came in on the way out is still carried out, now that the terminal is given back.
@@ -528,6 +633,8 @@ TerminalSize TerminalSession::size() const {
 void TerminalSession::write(std::string_view bytes) {
   const int fd = writer_.fd >= 0 ? writer_.fd : outFd_;
   while (!bytes.empty()) {
+    // Asked to end: the input loop acts on it, and the way out writes what matters.
+    if (g.terminate.load() != 0 && !restoring_) return;
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -551,11 +658,9 @@ bool TerminalSession::waitForRoom() {
     if (left <= 0) return false;
     timeoutMs = static_cast<int>(std::min<long long>(timeoutMs, left));
   }
-  // Without a file description of our own the write itself blocks, and a signal interrupts it.
-  if (writer_.fd >= 0) {
-    pollfd out{writer_.fd, POLLOUT, 0};
-    poll(&out, 1, timeoutMs);
-  }
+  // The shell's file description blocks until the way out, where a signal handler has made it non-blocking.
+  pollfd out{writer_.fd >= 0 ? writer_.fd : outFd_, POLLOUT, 0};
+  poll(&out, 1, timeoutMs);
   return true;
 }
 

@@ -102,6 +102,9 @@ class TerminalSession {
   void takeTerminal();
   void giveBackTerminal();
   void installHandlers(const std::vector<int>& ending);
+  // While the terminal is held, what libraries write to standard error (where that is this terminal) is kept in
+  // a pipe, not written over the screen; the way out writes it after the terminal is given back.
+  void divertStderr();
   void publishEmergency();
   bool waitForRoom();
   [[noreturn]] static void endBy(int signal);
@@ -113,6 +116,8 @@ class TerminalSession {
   OwnedFd writer_;
   OwnedFd signalRead_;
   OwnedFd signalWrite_;
+  OwnedFd stderrKept_;
+  OwnedFd stderrPipe_;
   termios saved_{};
   termios raw_{};
   std::unique_ptr<std::byte[]> signalStack_;

@@ -269,6 +269,24 @@ void PtyHarness::pump(milliseconds duration) {
   readAvailable(milliseconds{0});
 }
 
+void PtyHarness::trickle(std::size_t bytesPerSecond, milliseconds duration) {
+  const auto start = Clock::now();
+  std::size_t taken = 0;
+  char buffer[4096];
+  for (auto now = start; now < start + duration; now = Clock::now()) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+    const auto allowed = static_cast<std::size_t>(elapsed) * bytesPerSecond / 1'000'000;
+    const ssize_t n = allowed > taken ? read(master_, buffer, std::min(allowed - taken, sizeof buffer)) : 0;
+    if (n > 0) {
+      feed(buffer, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
+    } else {
+      std::this_thread::sleep_for(milliseconds{2});
+    }
+  }
+  vterm_screen_flush_damage(screen_);
+}
+
 void PtyHarness::settle(milliseconds quiet, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   auto lastOutput = Clock::now();

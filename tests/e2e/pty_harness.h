@@ -112,6 +112,8 @@ class PtyHarness {
                                      std::string_view what = "the expected screen");
   // Reads whatever arrives during the given time.
   void pump(milliseconds duration);
+  // Reads no faster than bytesPerSecond during the given time, as a slow link would take the output.
+  void trickle(std::size_t bytesPerSecond, milliseconds duration);
   // Reads until nothing has arrived for `quiet` (or the timeout passes): the program is waiting.
   void settle(milliseconds quiet = milliseconds{100}, milliseconds timeout = milliseconds{5000});
 

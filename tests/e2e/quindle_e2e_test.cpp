@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -576,6 +578,80 @@ TEST_F(QuindleRun, AsksForALargerTerminalUntilResized) {
   expectTerminalGivenBack(h);
 }
 
+// A terminal smaller than 80x25 is asked to become 80x25 (the harness plays one that does when the test resizes
+// it) and is given its own size back on the way out, unless its user resized it meanwhile.
+TEST_F(QuindleRun, AsksASmallTerminalForTheScreenSizeAndGivesItsOwnBack) {
+  struct Case {
+    const char* what;
+    int columns;
+    int rows;
+    bool granted;           // the terminal takes the size asked for
+    bool resizedByTheUser;  // and the user then gives it another
+    const char* request;    // what is asked at start ("" nothing)
+    const char* giveBack;   // what is asked on the way out ("" nothing)
+  };
+  const std::vector<Case> cases{
+      {"80x24, resized", 80, 24, true, false, "\x1b[8;25;80t", "\x1b[8;24;80t"},
+      {"100x20, resized", 100, 20, true, false, "\x1b[8;25;100t", "\x1b[8;20;100t"},
+      {"80x24, then resized by the user", 80, 24, true, true, "\x1b[8;25;80t", ""},
+      {"80x25 already", 80, 25, false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    PtyHarness h(program({}, c.columns, c.rows));
+    const Screen s{h, (std::max(c.columns, 80) - 80) / 2, 0};
+    if (c.granted) {
+      ASSERT_TRUE(h.waitFor([&](const PtyHarness& t) { return t.output().find(c.request) != std::string::npos; }, kWait,
+                            "the request for 80x25"))
+          << c.what;
+      h.resize(std::max(c.columns, 80), 25);
+    }
+    ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return titleShown(s); }, kWait, "the title window")) << c.what;
+    if (c.resizedByTheUser) {
+      h.resize(90, 30);
+      h.settle();
+    }
+    const std::size_t beforeTheEnd = h.output().size();
+    h.kill(SIGTERM);
+    ASSERT_TRUE(h.waitExit(kWait).has_value()) << c.what;
+    // Window resizes (XTWINOPS 8) at start and after the last frame.
+    static const std::regex kResize("\x1b\\[8;[0-9]+;[0-9]+t");
+    const std::string& out = h.output();
+    std::smatch first;
+    const std::string start = out.substr(0, beforeTheEnd);
+    const bool asked = std::regex_search(start, first, kResize);
+    EXPECT_EQ(asked ? first.str() : "", c.request) << c.what;
+    std::smatch last;
+    const std::string end = out.substr(beforeTheEnd);
+    const bool given = std::regex_search(end, last, kResize);
+    EXPECT_EQ(given ? last.str() : "", c.giveBack) << c.what;
+    expectTerminalGivenBack(h);
+  }
+}
+
+// The Linux console answers no palette query but takes ESC ] P n rrggbb; ESC ] R gives its own colours back, on
+// every way out. (The harness's emulator takes ESC ] P for the start of a string: only the bytes are looked at.)
+TEST_F(QuindleRun, TheLinuxConsolesPaletteIsSetAndGivenBack) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGSEGV}) {
+    LaunchOptions options = program();
+    options.environment = {{"TERM", "linux"}};
+    PtyHarness h(options);
+    ASSERT_TRUE(h.waitFor([](const PtyHarness& t) { return t.output().find("\x1b]P") != std::string::npos; }, kWait,
+                          "the console's palette set"))
+        << signal;
+    h.settle();
+    // The start-up questions (which the console swallows) end with CSI c; no palette is set by OSC 4 after them.
+    const std::size_t asked = h.output().find("\x1b[c");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_EQ(h.output().find("\x1b]4;", asked), std::string::npos) << "an OSC 4 the console does not take";
+    h.kill(signal);
+    ASSERT_TRUE(h.waitExit(kWait).has_value()) << signal;
+    const std::string& out = h.output();
+    const std::size_t reset = out.rfind("\x1b]R");
+    EXPECT_TRUE(reset != std::string::npos && reset > out.rfind("\x1b]P")) << "signal " << signal;
+    EXPECT_GT(out.rfind("\x1b[?1049l"), reset) << "signal " << signal;
+  }
+}
+
 // ---- signals ----
 
 class QuindleSignal : public QuindleRun, public ::testing::WithParamInterface<int> {};
@@ -740,6 +816,40 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuindleSuspend, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "CtrlZ" : "SIGTSTP"); });
+
+// Stopped with Ctrl-Z, the program gives a small terminal its own size back; continued, it asks for 80x25 again.
+// The test plays a terminal that resizes as asked.
+TEST_F(QuindleRun, ASmallTerminalHasItsOwnSizeWhileTheProgramIsStopped) {
+  const std::string script = "set -m; '" + quindleBinary() +
+                             "' --no-sound; touch stopped; while [ ! -e go ]; do sleep 0.02; done; fg; exit $?";
+  LaunchOptions options = program({}, 80, 24);
+  options.argv = {"/bin/bash", "-c", script};
+  PtyHarness h(options);
+  const auto askedSince = [&h](std::size_t from, std::string_view request) {
+    return [&h, from, request](const PtyHarness&) { return h.output().find(request, from) != std::string::npos; };
+  };
+  ASSERT_TRUE(h.waitFor(askedSince(0, "\x1b[8;25;80t"), kWait, "the request for 80x25"));
+  h.resize(80, 25);
+  ASSERT_TRUE(startToMenu(h, Screen{h}));
+  const std::size_t beforeTheStop = h.output().size();
+  h.send("\x1a");
+  ASSERT_TRUE(h.waitFor(askedSince(beforeTheStop, "\x1b[8;24;80t"), kWait, "the terminal's own size back"));
+  h.resize(80, 24);
+  ASSERT_TRUE(h.waitFor([&](const PtyHarness&) { return std::filesystem::exists(directory_ / "stopped"); }, kWait,
+                        "the shell's turn"));
+  const std::size_t beforeTheResume = h.output().size();
+  std::ofstream(directory_ / "go").put('\n');
+  ASSERT_TRUE(h.waitFor(askedSince(beforeTheResume, "\x1b[8;25;80t"), kWait, "80x25 asked for again"));
+  h.resize(80, 25);
+  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu again"));
+  h.settle();
+  const std::size_t beforeTheEnd = h.output().size();
+  h.send(keys::kAltX);
+  h.send(keys::kEnter);
+  ASSERT_TRUE(leaveAfterPrompt(h, Screen{h}));
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  EXPECT_NE(h.output().find("\x1b[8;24;80t", beforeTheEnd), std::string::npos) << "the size given back at the end";
+}
 
 }  // namespace
 }  // namespace quindle::e2e

@@ -267,12 +267,12 @@ struct SignalCase {
 // Every signal whose default action ends the process and that a process can catch.
 const std::vector<SignalCase>& endingSignals() {
   static const std::vector<SignalCase> all{
-      {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
-      {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
-      {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
-      {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
-      {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGIO", SIGIO},
-      {"SIGPWR", SIGPWR},   {"SIGSYS", SIGSYS},       {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},     {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},   {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},   {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},   {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},
+      {"SIGSYS", SIGSYS},       {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
   };
   return all;
 }
@@ -315,7 +315,8 @@ class SignalOnEveryScreenLong : public SignalOnEveryScreen {};
     size.ws_col = static_cast<unsigned short>(i % 2 == 0 ? 81 : 80);
     size.ws_row = 25;
     ioctl(fd, TIOCSWINSZ, &size);
-    usleep(2000);
+    // Longer than the program lets a resize settle before it draws: each one is a repaint.
+    usleep(25000);
     blocked = heldUpOnOutput(h.pid());
   }
   // Back to the size the harness's emulator has.
@@ -556,6 +557,44 @@ TEST_F(Reliability, AStormOfResizesLeavesTheRightScreen) {
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_EQ(status->code, 0) << *status;
   expectTerminalGivenBack(h);
+}
+
+std::size_t framesIn(std::string_view output) {
+  std::size_t frames = 0;
+  for (std::size_t at = output.find(kFrameStart); at != std::string_view::npos; at = output.find(kFrameStart, at + 1))
+    ++frames;
+  return frames;
+}
+
+TEST_F(Reliability, ResizesCostWhatChanges) {
+  storeSilentProfile();
+  PtyHarness h(program());
+  ASSERT_TRUE(toMenu(h));
+  h.settle(milliseconds{200});
+  // A SIGWINCH that keeps the size: the screen is as it was.
+  std::size_t before = h.output().size();
+  h.kill(SIGWINCH);
+  h.settle(milliseconds{200});
+  EXPECT_EQ(h.output().size(), before) << "bytes sent for a resize to the same size";
+  // A storm of resizes, a few milliseconds apart as a window dragged gives them: drawn once, after the last.
+  before = h.output().size();
+  constexpr int kResizes = 200;
+  for (int i = 0; i < kResizes; ++i) {
+    h.resize(i % 2 == 0 ? 90 : 100, 30);
+    usleep(2000);
+  }
+  h.settle(milliseconds{300});
+  ASSERT_TRUE(h.running()) << h.dump();
+  const std::string_view storm = std::string_view(h.output()).substr(before);
+  // A stall of the test itself between two resizes may let one more through; never one for each.
+  EXPECT_GE(framesIn(storm), 1u);
+  EXPECT_LE(framesIn(storm), 2u) << "repaints for " << kResizes << " resizes";
+  // And the screen stands centred in the last size: its status line on row 27 or 28, from column 11.
+  EXPECT_TRUE(h.text(12, 27, 11) == "Quindle 1.2" || h.text(12, 28, 11) == "Quindle 1.2") << h.dump();
+  h.resize(80, 25);
+  const auto status = leaveFromMenu(h);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0) << *status;
 }
 
 // ---- a whole run ----

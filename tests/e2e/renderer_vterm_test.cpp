@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/desktop.h"
 #include "platform/cp437.h"
@@ -29,11 +30,15 @@ struct VTermDeleter {
 };
 
 // libvterm, with the palette sequences it leaves to its user done here as xterm does them: OSC 4 sets an index
-// (and, where the emulator is to answer, reports it), OSC 104 gives an index its first colour back.
+// (and, where the emulator is to answer, reports it), OSC 104 gives an index its first colour back. Without
+// background-colour erase it plays GNU screen, whose ECH, EL and ED fill the cells with the default colours.
 class Emulator {
  public:
-  explicit Emulator(TerminalSize size, bool answersPalette = false)
-      : size_(size), answersPalette_(answersPalette), vt_(vterm_new(size.rows, size.columns)) {
+  explicit Emulator(TerminalSize size, bool answersPalette = false, bool erasesInPen = true)
+      : size_(size),
+        answersPalette_(answersPalette),
+        erasesInPen_(erasesInPen),
+        vt_(vterm_new(size.rows, size.columns)) {
     vterm_set_utf8(vt_.get(), 1);
     vterm_output_set_callback(
         vt_.get(),
@@ -69,7 +74,31 @@ class Emulator {
   // As the terminal session leaves it for the frames: autowrap off.
   void enterFullScreen() { feed("\x1b[?7l"); }
 
-  void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  void feed(std::string_view bytes) {
+    if (erasesInPen_) {
+      vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+      return;
+    }
+    // Each erase done with the default pen (saved and restored around it with the cursor, which it leaves).
+    std::string played;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t end = i;
+      if (bytes.substr(i, 2) == "\x1b[") {
+        end = i + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+      }
+      if (end > i && end < bytes.size() && (bytes[end] == 'X' || bytes[end] == 'K' || bytes[end] == 'J') &&
+          bytes[i + 2] != '?') {
+        played += "\x1b\x37\x1b[0m";
+        played += bytes.substr(i, end + 1 - i);
+        played += "\x1b\x38";
+        i = end + 1;
+      } else {
+        played += bytes[i++];
+      }
+    }
+    vterm_input_write(vt_.get(), played.data(), played.size());
+  }
   // What the emulator has sent back (reports, answers) since the last call.
   std::string takeAnswers() { return std::exchange(answers_, {}); }
 
@@ -103,32 +132,50 @@ class Emulator {
     const bool reset = command.starts_with("104;");
     if (!reset && !command.starts_with("4;")) return 0;
     command.remove_prefix(reset ? 4 : 2);
-    int index = 0;
-    const auto [end, error] = std::from_chars(command.data(), command.data() + command.size(), index);
-    if (error != std::errc() || index < 0 || index > 255) return 0;
-    const std::string_view rest(end, static_cast<std::size_t>(command.data() + command.size() - end));
-    if (reset) {
-      if (index < 16) setPalette(index, initialPalette(index));
-      if (rest.starts_with(';')) osc("104" + std::string(rest));
-      return 1;
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0;;) {
+      const std::size_t semicolon = command.find(';', at);
+      parts.push_back(
+          command.substr(at, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - at));
+      if (semicolon == std::string_view::npos) break;
+      at = semicolon + 1;
     }
-    if (rest == ";?") {
-      if (answersPalette_) {
-        const Rgb rgb = palette(index);
-        char answer[64];
-        std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, rgb.red * 257,
-                      rgb.green * 257, rgb.blue * 257);
-        answers_ += answer;
+    if (reset) {
+      for (const std::string_view part : parts) {
+        const int index = paletteIndex(part);
+        if (index < 0) return 0;
+        if (index < 16) setPalette(index, initialPalette(index));
       }
       return 1;
     }
-    unsigned red = 0;
-    unsigned green = 0;
-    unsigned blue = 0;
-    if (std::sscanf(std::string(rest).c_str(), ";rgb:%2x/%2x/%2x", &red, &green, &blue) != 3) return 0;
-    setPalette(index,
-               Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)});
+    // Index and colour pairs, as many as come, as xterm takes them.
+    if (parts.size() % 2 != 0) return 0;
+    for (std::size_t i = 0; i < parts.size(); i += 2) {
+      const int index = paletteIndex(parts[i]);
+      if (index < 0) return 0;
+      if (parts[i + 1] == "?") {
+        if (answersPalette_) {
+          const Rgb rgb = palette(index);
+          char answer[64];
+          std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, rgb.red * 257,
+                        rgb.green * 257, rgb.blue * 257);
+          answers_ += answer;
+        }
+        continue;
+      }
+      unsigned red = 0;
+      unsigned green = 0;
+      unsigned blue = 0;
+      if (std::sscanf(std::string(parts[i + 1]).c_str(), "rgb:%2x/%2x/%2x", &red, &green, &blue) != 3) return 0;
+      setPalette(index, Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                            static_cast<std::uint8_t>(blue)});
+    }
     return 1;
+  }
+  static int paletteIndex(std::string_view text) {
+    int index = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return error == std::errc() && end == text.data() + text.size() && index >= 0 && index <= 255 ? index : -1;
   }
   void setPalette(int index, Rgb rgb) {
     VTermColor colour;
@@ -138,6 +185,7 @@ class Emulator {
 
   TerminalSize size_;
   bool answersPalette_;
+  bool erasesInPen_;
   std::unique_ptr<VTerm, VTermDeleter> vt_;
   VTermScreen* screen_ = nullptr;
   std::string answers_;
@@ -227,6 +275,7 @@ struct Setting {
   TerminalSize size;
   bool palette = false;  // the terminal answered the palette query
   bool repeat = false;   // and was seen to do REP
+  bool erases = true;    // erasing fills cells with the current background (not so in GNU screen)
 };
 
 // The terminal's end of a socket pair, played by the emulator: it reads what the program writes and sends back
@@ -315,7 +364,7 @@ class RendererVtermTest : public ::testing::TestWithParam<Setting> {};
 // The renderer set up as the probe found the emulator of this setting.
 struct Rig {
   explicit Rig(const Setting& setting)
-      : emulator(setting.size, setting.palette), renderer(setting.mode, setting.size, probed(setting)) {
+      : emulator(setting.size, setting.palette, setting.erases), renderer(setting.mode, setting.size, probed(setting)) {
     emulator.enterFullScreen();
   }
   Renderer::Options probed(const Setting& setting) {
@@ -331,6 +380,7 @@ struct Rig {
     EXPECT_EQ(abilities.repeat, setting.repeat);
     Renderer::Options options;
     options.abilities = abilities;
+    options.erases = setting.erases;
     return options;
   }
   Emulator emulator;
@@ -392,11 +442,12 @@ TEST_P(RendererVtermTest, AResizeRepaintsWhole) {
   Renderer::Options options;
   options.abilities.palette = setting.palette;
   options.abilities.repeat = setting.repeat;
+  options.erases = setting.erases;
   Renderer renderer(setting.mode, {60, 20}, options);
-  Emulator small({60, 20});
+  Emulator small({60, 20}, false, setting.erases);
   small.feed(renderer.render(frame, dac));
   // What the notice left behind is cleared once the terminal has grown.
-  Emulator emulator(setting.size);
+  Emulator emulator(setting.size, false, setting.erases);
   emulator.enterFullScreen();
   emulator.feed(renderer.render(frame, dac));
   emulator.feed("\x1b[5;5Hleft over");
@@ -410,7 +461,7 @@ std::string describe(const Setting& setting) {
                      : setting.mode == ColourMode::palette256 ? "Palette256"
                                                               : "Truecolor";
   return std::string(mode) + "_" + std::to_string(setting.size.columns) + "x" + std::to_string(setting.size.rows) +
-         (setting.palette ? "_Palette" : "") + (setting.repeat ? "_Rep" : "");
+         (setting.palette ? "_Palette" : "") + (setting.repeat ? "_Rep" : "") + (setting.erases ? "" : "_NoErase");
 }
 
 std::string settingName(const ::testing::TestParamInfo<Setting>& info) { return describe(info.param); }
@@ -426,7 +477,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Setting{ColourMode::palette256, {80, 25}, false, true},
                       Setting{ColourMode::palette256, {101, 30}, true, true}, Setting{ColourMode::truecolor, {80, 25}},
                       Setting{ColourMode::truecolor, {80, 25}, false, true},
-                      Setting{ColourMode::truecolor, {120, 40}, true, true}),
+                      Setting{ColourMode::truecolor, {120, 40}, true, true},
+                      // GNU screen: no background-colour erase.
+                      Setting{ColourMode::ansi16, {80, 25}, false, false, false},
+                      Setting{ColourMode::palette256, {100, 30}, true, true, false},
+                      Setting{ColourMode::truecolor, {80, 25}, false, true, false}),
     settingName);
 
 }  // namespace

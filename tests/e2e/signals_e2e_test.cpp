@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -177,11 +178,11 @@ TEST_P(SignalEnd, GivesTheTerminalBackAndEndsByTheSignal) {
 }
 
 const EndingSignal kEndingSignals[] = {
-    {"TERM", SIGTERM},     {"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT},     {"PIPE", SIGPIPE},
-    {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF},
-    {"XCPU", SIGXCPU},     {"XFSZ", SIGXFSZ}, {"SYS", SIGSYS},   {"TRAP", SIGTRAP},     {"PWR", SIGPWR},
-    {"STKFLT", SIGSTKFLT}, {"IO", SIGIO},     {"SEGV", SIGSEGV}, {"BUS", SIGBUS},       {"FPE", SIGFPE},
-    {"ILL", SIGILL},       {"ABRT", SIGABRT}, {"RTMIN", 0},      {"RTMAX", 0},
+    {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT},     {"PIPE", SIGPIPE},
+    {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF},
+    {"XCPU", SIGXCPU}, {"SYS", SIGSYS},   {"TRAP", SIGTRAP}, {"PWR", SIGPWR},       {"STKFLT", SIGSTKFLT},
+    {"IO", SIGIO},     {"SEGV", SIGSEGV}, {"BUS", SIGBUS},   {"FPE", SIGFPE},       {"ILL", SIGILL},
+    {"ABRT", SIGABRT}, {"RTMIN", 0},      {"RTMAX", 0},
 };
 
 std::vector<EndingSignal> endingSignals() {
@@ -221,6 +222,57 @@ TEST_F(SessionRun, SignalsIgnoredByWhoStartedItStayIgnored) {
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0) << *status;
+  expectGivenBack(h);
+}
+
+// ---- a file-size limit
+
+bool profileShown(const PtyHarness& h) { return h.text(33, 3, 14) == " User Profile "; }
+bool questionShown(const PtyHarness& h) { return h.text(31, 8, 18) == " Burning Question "; }
+bool fileErrorShown(const PtyHarness& h) { return h.rowText(8).find(" File Error ") != std::string::npos; }
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails: Save says so and keeps the old file, and SIGXFSZ,
+// whoever sends it, ends nothing.
+TEST_F(SessionRun, ASizeLimitIsAnErrorNotASignal) {
+  // A record of the program's: "Anne", highest number 48, music off.
+  std::string record(72, '\0');
+  record.replace(0, 5,
+                 "\x04"
+                 "Anne");
+  record[69] = 48;
+  const std::filesystem::path profile = directory_ / "QUINDLE.PRF";
+  std::ofstream(profile, std::ios::binary) << record;
+
+  PtyHarness h(program("ulimit -f 0; exec"));
+  ASSERT_TRUE(startToMenu(h));
+  h.send(keys::alt('o') + "d");
+  ASSERT_TRUE(h.waitFor(profileShown, kWait, "the profile dialog"));
+  h.settle();
+  h.send(keys::functionKey(10));
+  ASSERT_TRUE(h.waitFor(questionShown, kWait, "the save question"));
+  h.settle();
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(fileErrorShown, kWait, "the File Error notice")) << h.dump();
+  EXPECT_TRUE(h.running());
+  EXPECT_EQ(fileBytes(profile), record) << "the old file was not kept";
+
+  h.kill(SIGXFSZ);
+  h.settle();
+  ASSERT_TRUE(h.running()) << "SIGXFSZ ended the program\n" << h.dump();
+  h.send(keys::kEnter);
+  ASSERT_TRUE(
+      h.waitFor([](const PtyHarness& t) { return !fileErrorShown(t) && !profileShown(t); }, kWait, "the menu again"));
+  h.settle();
+  leaveByAltX(h);
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0) << *status;
+  EXPECT_EQ(fileBytes(profile), record);
   expectGivenBack(h);
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,13 @@ class SpeakerRun : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
     // A profile with the music stored off: the title waits silently, so the beep is all the speaker plays.
+    storeMusic(false);
+  }
+  void storeMusic(bool on) const {
     profile::ProfileRecord record = profile::defaultProfile();
-    record.musicAtStart = false;
+    record.musicAtStart = on;
     const profile::ProfileBytes bytes = profile::encodeProfile(record);
-    std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary)
+    std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
@@ -124,6 +130,99 @@ TEST_F(SpeakerRun, LeavesAPlayableRecordingWhenKilled) {
   EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
   EXPECT_EQ(wav.dataSize, wav.fileSize - 44);
   EXPECT_GE(wav.samples.size(), static_cast<std::size_t>(kBeepMs * kFramesPerMs));
+}
+
+// What is written after the program gave the terminal back (it leaves the alternate screen last).
+std::string afterTheScreen(const PtyHarness& h) {
+  const std::string& out = h.output();
+  const std::size_t left = out.rfind("\x1b[?1049l");
+  return left == std::string::npos ? std::string() : out.substr(left);
+}
+
+// A FIFO whose reader stopped reading: the tune fills it within a second, yet the title leaves on its key, and one
+// SIGTERM ends the program.
+TEST_F(SpeakerRun, AReaderThatStopsReadingHoldsNeitherKeysNorSignals) {
+  storeMusic(true);
+  const auto fifo = directory_ / "speaker.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  PtyHarness h(program({"--no-sound", "--speaker-wav", fifo.string()}));
+  ASSERT_TRUE(h.waitFor(titleShown, kWait, "the title window"));
+  h.pump(milliseconds{3000});
+  h.send(" ");
+  EXPECT_TRUE(h.waitFor(menuShown, kWait, "the menu, after the key"));
+  h.kill(SIGTERM);
+  const auto status = h.waitExit(milliseconds{5000});
+  ASSERT_TRUE(status.has_value()) << "one SIGTERM did not end it";
+  EXPECT_TRUE(!status->exited && status->signal == SIGTERM) << *status;
+  close(reader);
+}
+
+// A recording that could not be made, or stopped, costs nothing of the run: the reason is told in one line once
+// the terminal is given back, and a file that could not grow keeps a header that says what it holds.
+TEST_F(SpeakerRun, TellsAfterTheEndWhyTheRecordingStopped) {
+  enum class Setup : std::uint8_t { fifoNobodyReads, readerStopsReading, sizeLimit };
+  struct Case {
+    const char* name;
+    Setup setup;
+    const char* reason;
+  } cases[] = {
+      {"a FIFO that no program reads", Setup::fifoNobodyReads, "no program reads this FIFO"},
+      {"a reader that stops reading", Setup::readerStopsReading, "did not keep up"},
+      {"a size limit", Setup::sizeLimit, "File too large"},
+  };
+  storeMusic(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = directory_ / "speaker.wav";
+    std::filesystem::remove(path);
+    int reader = -1;
+    if (c.setup != Setup::sizeLimit) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.setup == Setup::readerStopsReading) reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    // The limit and the ignored SIGXFSZ are the program's from its start, as `ulimit -f` gives them.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    if (c.setup == Setup::sizeLimit) {
+      rlimit limited = saved;
+      limited.rlim_cur = 50'000;
+      setrlimit(RLIMIT_FSIZE, &limited);
+      sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    std::optional<PtyHarness> h;
+    h.emplace(program({"--no-sound", "--speaker-wav", path.string()}));
+    if (c.setup == Setup::sizeLimit) {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      sigaction(SIGXFSZ, &previous, nullptr);
+    }
+    ASSERT_TRUE(h->waitFor(titleShown, kWait, "the title window"));
+    h->pump(milliseconds{3000});
+    h->send(" ");
+    ASSERT_TRUE(h->waitFor(menuShown, kWait, "the menu"));
+    h->send(keys::kAltX);
+    h->send(keys::kEnter);
+    ASSERT_TRUE(h->waitFor(closingMessageShown, kWait, "the closing message"));
+    h->send(keys::kEnter);
+    const auto status = h->waitExit(kWait);
+    ASSERT_TRUE(status.has_value()) << h->dump();
+    EXPECT_TRUE(status->exited && status->code == 1) << *status;
+    const std::string told = afterTheScreen(*h);
+    EXPECT_NE(told.find("quindle: " + path.string() + ": "), std::string::npos) << told;
+    EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+    if (c.setup == Setup::sizeLimit) {
+      const platform::audio::WavFile wav = platform::audio::readWav(path);
+      EXPECT_EQ(wav.problem, "");
+      EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
+      EXPECT_EQ(wav.dataSize, wav.fileSize - 44);
+      EXPECT_GT(wav.fileSize, 40'000u);
+    }
+    if (reader >= 0) close(reader);
+  }
 }
 
 // Exit status and standard error of the program run with its standard output on a file, or closed.

@@ -130,6 +130,46 @@ TEST(MachineCoreTest, ChainedWaitsCountFromTheirDeadlines) {
   }
 }
 
+// A tune's note: the tone, its wait, the speaker off, a wait of 0 (no articulation), a look for a key. The wait is
+// the only look at the backend; a key typed during it, or while the program worked after it, is still seen.
+TEST(MachineCoreTest, EachNoteOfATuneLooksAtTheInputOnce) {
+  constexpr int kNotes = 10;
+  constexpr std::uint64_t kNoteUs = 12 * kMs;
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> typedAtUs;  // after the start
+    std::uint64_t workUs;                    // the program's own time after each note's wait
+    int seenAfterNote;                       // kNotes: never
+    std::size_t waits;
+  };
+  const Case cases[] = {
+      {"nothing typed", std::nullopt, 0, kNotes, kNotes},
+      {"a key typed during the sixth note", 5 * kNoteUs + 3 * kMs, 0, 5, 6},
+      // 2 ms of work after each wait (the chain keeps the notes 12 ms apart): the check looks for itself, and
+      // sees a key typed after the fourth note's wait.
+      {"a key typed while the program worked", 4 * kNoteUs + 1 * kMs, 2 * kMs, 3, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreRig rig;
+    if (c.typedAtUs) rig.backend.type('k', kStartUs + *c.typedAtUs);
+    int seen = kNotes;
+    for (int note = 0; note < kNotes; ++note) {
+      rig.m.speaker.tone(440);
+      rig.m.clock.waitMs(12);
+      rig.m.speaker.off();
+      rig.m.clock.waitMs(0);
+      rig.backend.now += c.workUs;
+      if (rig.m.input.keyWaiting()) {
+        seen = note;
+        break;
+      }
+    }
+    EXPECT_EQ(seen, c.seenAfterNote);
+    EXPECT_EQ(rig.backend.waits, c.waits);
+  }
+}
+
 TEST(MachineCoreTest, AWaitAfterAPauseCountsFromNow) {
   CoreRig rig;
   rig.m.clock.waitMs(12);

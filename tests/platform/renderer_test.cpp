@@ -162,6 +162,37 @@ TEST(RendererTest, BlankRunsAreErased) {
                                                   "\x1b[40C", "\x1b[K", std::string(kEnd)}));
 }
 
+TEST(RendererTest, WhereErasingLeavesTheDefaultColourBlanksAreWritten) {
+  Renderer renderer(ColourMode::ansi16, {},
+                    Renderer::Options{.abilities = {}, .brightSetsBold = false, .erases = false});
+  Frame f = filled('.', 0x07);
+  renderer.render(f, kVga);
+  for (int c = 11; c <= 40; ++c) f.at(c, 5) = {0x20, 0x17};
+  for (int c = 51; c <= 80; ++c) f.at(c, 6) = {0x20, 0x17};
+  const Parsed p = parse(renderer.render(f, kVga));
+  EXPECT_EQ(p.text, std::string(60, ' '));
+  for (const std::string& control : p.controls) {
+    EXPECT_FALSE(control.ends_with("X") || control.ends_with("K") || control.ends_with("J")) << control;
+  }
+}
+
+TEST(RendererTest, OnlyGnuScreenLeavesErasedCellsInTheDefaultColour) {
+  struct Case {
+    const char* term;
+    const char* sty;
+    const char* tmux;
+    bool erases;
+  };
+  for (const Case& c : {Case{"xterm-256color", "", "", true}, Case{"xterm-kitty", "", "", true},
+                        Case{"tmux-256color", "", "/tmp/tmux-0/default,1,0", true},
+                        Case{"screen-256color", "", "/tmp/tmux-0/default,1,0", true}, Case{"linux", "", "", true},
+                        Case{"screen", "", "", false}, Case{"screen.xterm-256color", "", "", false},
+                        Case{"xterm", "1234.pts-0.host", "", false},
+                        Case{"tmux-256color", "1234.pts-0.host", "/tmp/tmux-0/default,1,0", false}}) {
+    EXPECT_EQ(erasesFillBackground(c.term, c.sty, c.tmux), c.erases) << c.term << " STY=" << c.sty;
+  }
+}
+
 TEST(RendererTest, ColourModeFollowsTheEnvironment) {
   struct Case {
     const char* colorterm;
@@ -265,6 +296,10 @@ TEST(RendererTest, ASmallTerminalShowsANoticeUntilResized) {
     const Parsed p = parse(renderer.render(f, kVga));
     EXPECT_EQ(p.text.find('#'), std::string::npos);
     EXPECT_NE(p.text.find(size.columns >= 30 ? "at least 80 columns x 25 rows." : "at least"), std::string::npos);
+    // And how to get there, where it fits.
+    if (size.rows >= 6) {
+      EXPECT_NE(p.text.find("xterm -geometry 80x25"), std::string::npos);
+    }
     EXPECT_EQ(renderer.render(f, kVga), "");
     renderer.resize({80, 25});
     EXPECT_EQ(parse(renderer.render(f, kVga)).text, std::string(kScreenCells, '#'));
@@ -328,7 +363,8 @@ TEST(RendererTest, TheCursorShapeIsSentWhenAShownCursorChangesIt) {
 }
 
 // What the Linux console shows for the bytes it is sent: its SGR rules (90-97 set bold as well as the colour,
-// 30-37 leave bold as it is, 100-107 are the dark backgrounds 40-47), cursor motion, erasing and UTF-8 text.
+// 30-37 leave bold as it is, 100-107 are the dark backgrounds 40-47), its palette (ESC ] P, ESC ] R), cursor
+// motion, erasing and UTF-8 text.
 class LinuxConsoleModel {
  public:
   struct Shown {
@@ -337,10 +373,31 @@ class LinuxConsoleModel {
     int background = 0;  // ANSI 0..7
   };
 
+  LinuxConsoleModel() { palette_ = kDefaultPalette; }
+
   void feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+        // ESC ] P n rrggbb sets a colour, ESC ] R gives back the console's own; nothing else comes this way.
+        ASSERT_LT(i + 2, bytes.size());
+        if (bytes[i + 2] == 'R') {
+          palette_ = kDefaultPalette;
+          i += 3;
+          continue;
+        }
+        ASSERT_EQ(bytes[i + 2], 'P') << "an OSC the console does not take";
+        ASSERT_LE(i + 10, bytes.size());
+        unsigned index = 0;
+        unsigned red = 0;
+        unsigned green = 0;
+        unsigned blue = 0;
+        ASSERT_EQ(std::sscanf(std::string(bytes.substr(i + 3, 7)).c_str(), "%1x%2x%2x%2x", &index, &red, &green, &blue),
+                  4);
+        palette_[index] = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                           static_cast<std::uint8_t>(blue)};
+        i += 10;
+      } else if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         std::size_t j = i + 2;
         while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
                static_cast<unsigned char>(bytes[j]) <= 0x3F)
@@ -366,6 +423,26 @@ class LinuxConsoleModel {
     }
   }
   Shown& at(int column, int row) { return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
+  Rgb colour(int ansi) const { return palette_[static_cast<std::size_t>(ansi)]; }
+  bool ownPalette() const { return palette_ == kDefaultPalette; }
+
+  // The console's own colours, in ANSI order.
+  static constexpr std::array<Rgb, 16> kDefaultPalette{{{0x00, 0x00, 0x00},
+                                                        {0xaa, 0x00, 0x00},
+                                                        {0x00, 0xaa, 0x00},
+                                                        {0xaa, 0x55, 0x00},
+                                                        {0x00, 0x00, 0xaa},
+                                                        {0xaa, 0x00, 0xaa},
+                                                        {0x00, 0xaa, 0xaa},
+                                                        {0xaa, 0xaa, 0xaa},
+                                                        {0x55, 0x55, 0x55},
+                                                        {0xff, 0x55, 0x55},
+                                                        {0x55, 0xff, 0x55},
+                                                        {0xff, 0xff, 0x55},
+                                                        {0x55, 0x55, 0xff},
+                                                        {0xff, 0x55, 0xff},
+                                                        {0x55, 0xff, 0xff},
+                                                        {0xff, 0xff, 0xff}}};
 
  private:
   int shownForeground() const { return bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_; }
@@ -434,6 +511,7 @@ class LinuxConsoleModel {
   }
 
   std::array<Shown, kScreenCells> cells_{};
+  std::array<Rgb, 16> palette_{};
   int column_ = 1;
   int row_ = 1;
   int foreground_ = 7;
@@ -491,12 +569,16 @@ Renderer::Options withPalette() {
   return options;
 }
 
-// The OSC 4 sequence that sets an ANSI index to the colour text colour c shows through the DAC.
-std::string paletteSet(int index, const DacRegisters& dac, int c) {
-  const Rgb rgb = colourRgb(dac, c);
-  char text[64];
-  std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", index, rgb.red, rgb.green, rgb.blue);
-  return text;
+// The one OSC 4 sequence that sets each ANSI index to the colour text colour c shows through the DAC.
+std::string paletteSet(std::initializer_list<std::pair<int, int>> entries, const DacRegisters& dac) {
+  std::string out = "\x1b]4";
+  for (const auto& [index, c] : entries) {
+    const Rgb rgb = colourRgb(dac, c);
+    char text[64];
+    std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", index, rgb.red, rgb.green, rgb.blue);
+    out += text;
+  }
+  return out + "\x1b\\";
 }
 
 // Cuts the OSC sequences out of a frame's bytes; the rest is left in rest.
@@ -525,18 +607,15 @@ TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
     for (int c = 1; c <= 80; ++c) f.at(c, 25) = {0x20, 0x0E};
     std::string rest;
     const std::vector<std::string> first = oscs(renderer.render(f, kVga), &rest);
-    EXPECT_EQ(first,
-              (std::vector<std::string>{paletteSet(0, kVga, 0), paletteSet(2, kVga, 2), paletteSet(7, kVga, 7)}));
+    EXPECT_EQ(first, (std::vector<std::string>{paletteSet({{0, 0}, {2, 2}, {7, 7}}, kVga)}));
     // The cells name the indices with the short codes (green is ANSI 2, light grey 7).
     EXPECT_NE(rest.find("\x1b[32;47m"), std::string::npos);
 
     for (int step = 1; step <= 24; ++step) {
       const DacRegisters dac = fadeStep(step);
       const std::string out = renderer.render(f, dac);
-      std::vector<std::string> expected;
       // Black stays black: only the colours that change are programmed.
-      for (const auto& [index, c] : {std::pair{2, 2}, std::pair{7, 7}}) expected.push_back(paletteSet(index, dac, c));
-      EXPECT_EQ(oscs(out, &rest), expected) << "step " << step;
+      EXPECT_EQ(oscs(out, &rest), (std::vector<std::string>{paletteSet({{2, 2}, {7, 7}}, dac)})) << "step " << step;
       EXPECT_EQ(rest, std::string(kBegin) + std::string(kEnd)) << "step " << step << ": no cell is repainted";
       EXPECT_LT(out.size(), 100u);
     }
@@ -546,10 +625,11 @@ TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
     EXPECT_EQ(renderer.render(f, other), "");
     // A colour the screen starts to use is programmed as it appears.
     f.at(5, 5) = {'x', 0x7C};
-    EXPECT_EQ(oscs(renderer.render(f, other)), (std::vector<std::string>{paletteSet(9, other, 12)}));
+    EXPECT_EQ(oscs(renderer.render(f, other)), (std::vector<std::string>{paletteSet({{9, 12}}, other)}));
     // After a suspend (the session gives the palette back) every colour in use is programmed again.
     renderer.invalidate();
-    EXPECT_EQ(oscs(renderer.render(f, other)).size(), 4u);
+    EXPECT_EQ(oscs(renderer.render(f, other)),
+              (std::vector<std::string>{paletteSet({{0, 0}, {2, 2}, {7, 7}, {9, 12}}, other)}));
   }
 }
 
@@ -620,6 +700,74 @@ TEST(RendererTest, InvalidatePaintsEverythingAgain) {
   const std::string out = renderer.render(f, kVga);
   EXPECT_TRUE(out.starts_with(std::string(kBegin) + "\x1b[0m"));
   EXPECT_EQ(parse(out).text, std::string(kScreenCells, '#'));
+}
+
+TEST(RendererTest, OnTheLinuxConsoleTheFadeGoesThroughItsPalette) {
+  Renderer renderer(ColourMode::ansi16, {},
+                    Renderer::Options{.abilities = {}, .brightSetsBold = true, .consolePalette = true});
+  ASSERT_TRUE(renderer.programsPalette());
+  LinuxConsoleModel console;
+  // Every text colour on every background the console has.
+  Frame f = filled(0xB1, 0x72);
+  for (int c = 0; c < 128; ++c)
+    f.at(c % 80 + 1, c / 80 + 3) = {static_cast<std::uint8_t>('A' + c % 26), static_cast<std::uint8_t>(c)};
+  for (int step = 0; step <= 24; ++step) {
+    const DacRegisters dac = fadeStep(step);
+    const std::string out = renderer.render(f, dac);
+    console.feed(out);
+    if (step > 0) {
+      EXPECT_LT(out.size(), 200u) << "step " << step << ": a fade step sets colours, it repaints no cell";
+    }
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        const Cell& cell = f.at(c, r);
+        const LinuxConsoleModel::Shown& shown = console.at(c, r);
+        ASSERT_EQ(console.colour(shown.background), colourRgb(dac, cell.attribute >> 4))
+            << "step " << step << " at " << c << "," << r;
+        ASSERT_EQ(console.colour(shown.foreground), colourRgb(dac, cell.attribute & 0x0F))
+            << "step " << step << " at " << c << "," << r;
+      }
+    }
+  }
+  EXPECT_FALSE(console.ownPalette());
+  console.feed(renderer.paletteGiveBack());
+  EXPECT_TRUE(console.ownPalette());
+}
+
+TEST(RendererTest, AnswersThatComeLateRepaintOnlyWhatTheyChange) {
+  struct Case {
+    const char* what;
+    ColourMode mode;
+    TerminalAbilities abilities;
+    bool paletteSet;    // the palette is programmed
+    bool cellsPainted;  // some cell is painted again
+  };
+  TerminalAbilities repeat;
+  repeat.repeat = true;
+  TerminalAbilities palette;
+  palette.palette = true;
+  const std::vector<Case> cases{
+      {"nothing learnt", ColourMode::ansi16, {}, false, false},
+      {"nothing learnt, 256 colours", ColourMode::palette256, {}, false, false},
+      {"REP: the cells shown stay right", ColourMode::ansi16, repeat, false, false},
+      // The 16 colours name the same indices, which now get the program's colours.
+      {"the palette, 16 colours", ColourMode::ansi16, palette, true, false},
+      // The cube colours give way to the 16 programmed indices.
+      {"the palette, 256 colours", ColourMode::palette256, palette, true, true},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(c.mode);
+    const Frame f = desktopLike();
+    renderer.render(f, kVga);
+    renderer.setAbilities(c.abilities);
+    std::string rest;
+    const std::string out = renderer.render(f, kVga);
+    const std::vector<std::string> set = oscs(out, &rest);
+    EXPECT_EQ(set.size(), c.paletteSet ? 1u : 0u) << c.what;
+    const Parsed p = parse(rest);
+    EXPECT_EQ(!p.text.empty(), c.cellsPainted) << c.what;
+    EXPECT_EQ(rest.find("\x1b[0m"), std::string::npos) << c.what << ": not a whole repaint";
+  }
 }
 
 }  // namespace

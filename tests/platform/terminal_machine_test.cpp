@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/terminal_child.h"
 
@@ -33,6 +35,13 @@ std::unique_ptr<TerminalMachine> openMachine() {
 void drawAndShow(TerminalMachine& m) {
   m.machine().display.frame().at(1, 1) = {'Q', 0x1F};
   m.machine().clock.waitMs(1);
+}
+
+// A way out by a signal drops what the terminal has not taken yet: a terminal that keeps up has taken the frame
+// after this long.
+void drawAndLetTheTerminalTakeIt(TerminalMachine& m) {
+  drawAndShow(m);
+  poll(nullptr, 0, 100);
 }
 
 bool endsByExit(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
@@ -56,7 +65,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGTERM",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGTERM);
          m->machine().clock.waitMs(1000);
        },
@@ -64,7 +73,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGINT from outside",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          kill(getpid(), SIGINT);
          m->machine().input.readChar();
        },
@@ -72,7 +81,7 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGHUP",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGHUP);
          m->machine().clock.waitMs(1000);
        },
@@ -80,14 +89,14 @@ TEST(TerminalMachineTest, EveryWayOutGivesTheTerminalBack) {
       {"segmentation fault",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          raise(SIGSEGV);
        },
        [](int s) { return endsBySignal(s, SIGSEGV); }},
       {"uncaught exception",
        [] {
          auto m = openMachine();
-         drawAndShow(*m);
+         drawAndLetTheTerminalTakeIt(*m);
          throw std::runtime_error("nobody catches this");
        },
        [](int s) { return endsBySignal(s, SIGABRT); }},
@@ -153,6 +162,67 @@ TEST(TerminalMachineTest, KeysAreReadByTheDosRules) {
       {"a\x1b[A\x03\x1c"});
   EXPECT_TRUE(endsByExit(outcome.status, 0)) << outcome.status;
   EXPECT_TRUE(outcome.termiosRestored);
+}
+
+// What an xterm answers to the start-up questions: REP seen (the cursor three columns on), its 16 colours, and
+// the device attributes that end the answers.
+std::string xtermAnswers() {
+  std::string answers = "\x1b[2;1R\x1b[2;4R";
+  for (int i = 0; i < 16; ++i) answers += "\x1b]4;" + std::to_string(i) + ";rgb:e5e5/e5e5/e5e5\x1b\\";
+  return answers + "\x1b[?64;1;22c";
+}
+
+std::vector<std::string> framesOf(const std::string& output) {
+  std::vector<std::string> frames;
+  for (std::size_t at = output.find("\x1b[?2026h"); at != std::string::npos; at = output.find("\x1b[?2026h", at + 1)) {
+    const std::size_t end = output.find("\x1b[?2026l", at);
+    if (end == std::string::npos) break;
+    frames.push_back(output.substr(at, end + 8 - at));
+  }
+  return frames;
+}
+
+TEST(TerminalMachineTest, TheFirstFrameIsDrawnWithWhatTheTerminalAnswered) {
+  struct Case {
+    const char* what;
+    bool answersAtOnce;
+    bool answersAfterTheFirstFrame;
+    std::vector<std::string> frames;  // what each frame holds: "palette" (an OSC 4), "cells", or both
+  };
+  const std::vector<Case> cases{
+      // One frame, already in the program's colours: nothing to repaint when the answers are in.
+      {"answered at once", true, false, {"palette cells"}},
+      // Drawn plain; the end of the probe window learns nothing and sends nothing.
+      {"no answer", false, false, {"cells"}},
+      // The palette set as soon as it is known, the cells left as they are (the same indices in 16 colours).
+      {"answered late", false, true, {"cells", "palette"}},
+  };
+  for (const Case& c : cases) {
+    const auto outcome = runInTerminal(
+        [](int) {
+          auto m = openMachine();
+          drawAndShow(*m);
+          // Looking for keys, as the title window does, past the time answers are waited for.
+          for (int i = 0; i < 30; ++i) {
+            m->machine().input.keyWaiting();
+            m->machine().clock.waitMs(10);
+          }
+        },
+        // The probe's own REP test counts as the first synchronized update.
+        c.answersAfterTheFirstFrame ? std::vector<std::string>{"", xtermAnswers()} : std::vector<std::string>{},
+        c.answersAtOnce ? xtermAnswers() : std::string());
+    EXPECT_TRUE(endsByExit(outcome.status, 0)) << c.what;
+    const std::size_t fullScreen = outcome.output.find("\x1b[?1049h");
+    ASSERT_NE(fullScreen, std::string::npos) << c.what;
+    const std::vector<std::string> frames = framesOf(outcome.output.substr(fullScreen));
+    ASSERT_EQ(frames.size(), c.frames.size()) << c.what;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const bool palette = frames[i].find("\x1b]4;") != std::string::npos;
+      const bool cells = frames[i].find('Q') != std::string::npos;
+      EXPECT_EQ(palette, c.frames[i].find("palette") != std::string::npos) << c.what << ": frame " << i;
+      EXPECT_EQ(cells, c.frames[i].find("cells") != std::string::npos) << c.what << ": frame " << i;
+    }
+  }
 }
 
 TEST(TerminalMachineTest, OpeningWithoutATerminalFailsCleanly) {

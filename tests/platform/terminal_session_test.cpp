@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -161,6 +162,10 @@ ChildRun runInTerminal(const std::function<void()>& body, bool underAShell = fal
   close(master);
   return run;
 }
+
+// A way out by a signal drops what the terminal has not taken yet: a terminal that keeps up has taken the frame
+// after this long (the test reads every 10 ms).
+void letTheTerminalTakeIt() { poll(nullptr, 0, 100); }
 
 std::unique_ptr<TerminalSession> startSession() {
   TerminalSession::Started started = TerminalSession::start(STDIN_FILENO, STDOUT_FILENO);
@@ -332,6 +337,7 @@ TEST(TerminalSessionTest, AStackOverflowGivesTheTerminalBack) {
     auto session = startSession();
     session->enterFullScreen();
     session->write(kFrame);
+    letTheTerminalTakeIt();
     _exit(recurse(0));
   });
   EXPECT_EQ(run.signal, SIGSEGV) << (run.exited ? "exited with " + std::to_string(run.code) : "");
@@ -370,6 +376,7 @@ TEST(TerminalSessionTest, EveryWayOutGivesBackWhatTheRendererChanged) {
           session->setGiveBack(std::string(kPaletteBack));
           session->enterFullScreen();
           session->write(kFrame);
+          letTheTerminalTakeIt();
           c.leave(*session);
           session.release();  // the way out under test is the only one
           _exit(0);
@@ -402,6 +409,76 @@ TEST(TerminalSessionTest, EveryWayOutGivesBackWhatTheRendererChanged) {
       EXPECT_NE(resumed.find("\x1b[?2004h"), std::string::npos);
     }
   }
+}
+
+// What a library writes to standard error while the terminal is held is not written over the screen: it comes
+// after the terminal is given back, on every way out, with the user's settings (LF as CR LF). Standard error
+// that is not the terminal is not the screen's: it gets the text at once.
+TEST(TerminalSessionTest, WhatLibrariesWriteToStandardErrorComesAfterTheWayOut) {
+  constexpr std::string_view kSaid = "a library says so\n";
+  struct Case {
+    const char* name;
+    std::function<void(TerminalSession&)> leave;
+    bool underAShell;
+    int signal;  // 0: exit code 0
+  };
+  const std::vector<Case> cases{
+      {"restore", [](TerminalSession& s) { s.restore(); }, false, 0},
+      {"terminate", [](TerminalSession& s) { s.terminate(SIGTERM); }, false, SIGTERM},
+      {"fatal signal", [](TerminalSession&) { raise(SIGSEGV); }, false, SIGSEGV},
+      {"std::exit", [](TerminalSession&) { std::exit(0); }, false, 0},
+      {"suspend",
+       [](TerminalSession& s) {
+         s.suspend();
+         s.restore();
+       },
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildRun run = runInTerminal(
+        [&c, kSaid] {
+          dup2(STDOUT_FILENO, STDERR_FILENO);
+          auto session = startSession();
+          session->enterFullScreen();
+          session->write(kFrame);
+          if (::write(STDERR_FILENO, kSaid.data(), kSaid.size()) < 0) _exit(2);
+          letTheTerminalTakeIt();
+          c.leave(*session);
+          session.release();
+          _exit(0);
+        },
+        c.underAShell);
+    if (c.signal != 0) {
+      EXPECT_EQ(run.signal, c.signal);
+    } else {
+      EXPECT_TRUE(run.exited && run.code == 0) << run.code << " " << run.signal;
+    }
+    const std::size_t said = run.output.find("a library says so\r\n");
+    ASSERT_NE(said, std::string::npos) << "not told after the way out, with the user's settings: " << run.output;
+    const std::size_t left = run.output.find("\x1b[?1049l", run.output.find(kFrameStart));
+    EXPECT_LT(left, said) << "told over the screen";
+    if (c.underAShell) {
+      EXPECT_LT(said, run.output.find(kStoppedGivenBack)) << "kept while stopped";
+    }
+  }
+
+  char path[] = "/tmp/quindle-stderr-XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  const ChildRun run = runInTerminal([file, kSaid] {
+    dup2(file, STDERR_FILENO);
+    auto session = startSession();
+    session->enterFullScreen();
+    if (::write(STDERR_FILENO, kSaid.data(), kSaid.size()) < 0) _exit(2);
+    struct stat now {};
+    // Not diverted: the file has it at once.
+    _exit(fstat(file, &now) == 0 && now.st_size == static_cast<off_t>(kSaid.size()) ? 0 : 3);
+  });
+  EXPECT_TRUE(run.exited && run.code == 0) << run.code << " " << run.signal;
+  EXPECT_EQ(run.output.find("a library says"), std::string::npos);
+  close(file);
+  unlink(path);
 }
 
 TEST(TerminalSessionTest, TheGiveBackHasALimit) {

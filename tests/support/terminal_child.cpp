@@ -50,7 +50,8 @@ void readAll(int fd, std::string& into, int timeoutMs) {
 
 }  // namespace
 
-TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const std::vector<std::string>& typed) {
+TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const std::vector<std::string>& typed,
+                            const std::string& probeAnswers) {
   TerminalChild outcome;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return outcome;
@@ -92,8 +93,15 @@ TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const
 
   const auto limit = std::chrono::steady_clock::now() + kChildLimit;
   std::size_t sent = 0;
+  bool answered = probeAnswers.empty();
   for (;;) {
-    readAll(master, outcome.output, 10);
+    readAll(master, outcome.output, answered ? 10 : 1);
+    if (!answered && outcome.output.find("\x1b[c") != std::string::npos) {
+      answered = true;
+      if (write(master, probeAnswers.data(), probeAnswers.size()) != static_cast<ssize_t>(probeAnswers.size())) {
+        std::fprintf(stderr, "could not answer the probe\n");
+      }
+    }
     if (sent < typed.size() && framesShown(outcome.output) > sent) {
       const std::string& bytes = typed[sent++];
       if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {

@@ -17,7 +17,9 @@ struct TerminalChild {
 
 // Runs body in a child whose standard input and output are a new 80x25 pseudo-terminal, and ends the child with
 // _exit(0) when body returns. typed[i] is written to the terminal once the child has shown its frame i + 1 (drawn
-// inside synchronized output). A child still running after 30 s is killed.
-TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const std::vector<std::string>& typed = {});
+// inside synchronized output); probeAnswers once it has asked for the device attributes (CSI c), as a terminal
+// answers the start-up questions. A child still running after 30 s is killed.
+TerminalChild runInTerminal(const std::function<void(int reportFd)>& body, const std::vector<std::string>& typed = {},
+                            const std::string& probeAnswers = {});
 
 }  // namespace quindle::test_support

@@ -78,6 +78,41 @@ TEST(FrameClock, KeepsNotesInPlaceOnACardThatDrifts) {
   }
 }
 
+// A card that stops for a while without reporting it (PulseAudio does, starting a stream or starved under load)
+// hears everything written after that much later; one that skips, earlier. The clock follows such a step within
+// a few reports instead of slewing after it for seconds, while a single stray report moves nothing.
+TEST(FrameClock, FollowsACardThatStopsOrSkips) {
+  struct Case {
+    double stepUs;    // how much later the card's frames are heard from the step on
+    int stepReports;  // how many reports in a row show it
+    double movedUs;   // how far the clock's mapping follows within them
+  } cases[] = {
+      {20'000, 100, 20'000}, {1'858'000, 100, 1'858'000}, {-30'000, 100, -30'000}, {40'000, 1, 0}, {4'000, 100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stepUs) + " us in " + std::to_string(c.stepReports) + " reports");
+    FrameClock clock(kPeriod, kBuffer);
+    clock.start(0, kCardStartUs);
+    // The card heard frame f at cardStart + f, plus the step while it shows.
+    std::int64_t written = 0;
+    std::uint64_t now = kCardStartUs;
+    const auto report = [&](double offsetUs) {
+      written += kPeriod;
+      now += 5'000;
+      const double heardUs = static_cast<double>(now - kCardStartUs) - offsetUs;
+      const auto played = static_cast<std::int64_t>(heardUs * kSampleRate / 1e6);
+      clock.measure(written, written - played, now);
+    };
+    for (int i = 0; i < 200; ++i) report(0.0);
+    const double before = clock.heardAtUs(written);
+    for (int i = 0; i < c.stepReports; ++i) report(c.stepUs);
+    for (int i = 0; i < 3; ++i) report(c.stepReports >= 3 ? c.stepUs : 0.0);
+    const double moved = clock.heardAtUs(written) - before - static_cast<double>(c.stepReports + 3) * 5'000.0;
+    // Within the slew's 1,000 ppm of the time passed, and a frame's rounding.
+    EXPECT_NEAR(moved, c.movedUs, 1e-3 * 5'000.0 * (c.stepReports + 3) + 50.0);
+    EXPECT_EQ(clock.frameAt(now + kNoteUs) - clock.frameAt(now), kNoteFrames) << "notes keep their length";
+  }
+}
+
 // A card that buffers more than the latency allows gets the latency it needs: changes still land ahead of the
 // frames already written.
 TEST(FrameClock, LengthensTheLatencyForADeepBuffer) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
+
 namespace quindle::platform::terminal {
 namespace {
 
@@ -286,19 +288,12 @@ TEST(ProbeTerminal, AnswersAfterTheTimeoutCountForNothing) {
 }
 
 TEST(ProbeTerminal, NothingIsAskedOfATerminalNotInRawMode) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  test_support::PseudoTerminal terminal;
   std::string leftover;
-  const TerminalAbilities abilities = probeTerminal(slave, slave, leftover, 1000);
+  const TerminalAbilities abilities = probeTerminal(terminal.slave(), terminal.slave(), leftover, 1000);
   EXPECT_FALSE(abilities.palette);
-  pollfd in{master, POLLIN, 0};
+  pollfd in{terminal.master(), POLLIN, 0};
   EXPECT_EQ(poll(&in, 1, 0), 0) << "the probe wrote to a terminal that would echo its answers";
-  close(slave);
-  close(master);
 }
 
 }  // namespace

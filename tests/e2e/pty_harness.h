@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "tests/e2e/private_modes.h"
 
 struct VTerm;
@@ -122,7 +123,7 @@ class PtyHarness {
   void resize(int columns, int rows);
   void kill(int signal);
   // The program started in the pseudo-terminal (a shell, where a test starts one).
-  pid_t pid() const { return child_; }
+  pid_t pid() const { return terminal_.child(); }
 
   // The program's end, read to its last byte; nullopt when it still runs after the timeout.
   std::optional<ExitStatus> waitExit(milliseconds timeout);
@@ -135,16 +136,14 @@ class PtyHarness {
 
  private:
   bool readAvailable(milliseconds wait);
-  bool reap(int flags);
+  bool reap(bool wait);
   void feed(const char* bytes, std::size_t length);
 
   friend struct ScreenCallbacks;
 
   int columns_;
   int rows_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so the settings can be read after the program's end
-  pid_t child_ = -1;
+  test_support::PseudoTerminal terminal_;
   std::optional<ExitStatus> exitStatus_;
   TerminalSettings settingsBefore_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;

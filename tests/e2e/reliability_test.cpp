@@ -3,7 +3,6 @@
 // going away; a storm of resizes; a megabyte pasted into each screen.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -11,7 +10,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -426,85 +424,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, SuspendOnScreen, ::testing::Values(Moment::tit
 // A program on a pseudo-terminal whose other end this test holds alone, so closing it hangs the terminal up.
 class Hangable {
  public:
-  Hangable(const LaunchOptions& options, bool ignoreHangUp) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(options.columns);
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  Hangable(const LaunchOptions& options, bool ignoreHangUp) : terminal_(options.columns, options.rows) {
+    // Made before the fork, so that nothing allocates between it and exec.
     std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = options.argv.front();
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      if (login_tty(slave) != 0) _exit(125);
+    std::string quiet = "--no-sound";
+    char* argv[] = {program.data(), quiet.data(), nullptr};
+    terminal_.start([&] {
       // As under nohup: the hang-up signal ignored, so only the terminal's end of file can tell.
       ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
       if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-      std::string quiet = "--no-sound";
-      char* argv[] = {program.data(), quiet.data(), nullptr};
       execve(argv[0], argv, envp.data());
       _exit(127);
-    }
-    ::close(slave);
+    });
   }
-  ~Hangable() {
-    if (master_ >= 0) ::close(master_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Hangable(const Hangable&) = delete;
-  Hangable& operator=(const Hangable&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return terminal_.child(); }
   // Reads what it writes until its screen holds the text, answering the start-up questions as a terminal would.
   bool waitForText(const std::string& text, milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        char buffer[65536];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-        if (output_.find("\x1b[c") != std::string::npos && !answered_) {
-          answered_ = true;
-          const std::string answer = "\x1b[?62;22c";
-          [[maybe_unused]] const ssize_t w = write(master_, answer.data(), answer.size());
-        }
-        if (output_.find(text) != std::string::npos) return true;
+      if (terminal_.read(output_, milliseconds{20}) == 0) {
+        if (!terminal_.reap(false)) continue;
+        return false;
       }
+      if (output_.find("\x1b[c") != std::string::npos && !answered_) {
+        answered_ = true;
+        terminal_.write("\x1b[?62;22c");
+      }
+      if (output_.find(text) != std::string::npos) return true;
     }
     return false;
   }
-  void send(const std::string& bytes) { [[maybe_unused]] const ssize_t w = write(master_, bytes.data(), bytes.size()); }
-  void hangUp() {
-    ::close(master_);
-    master_ = -1;
-  }
+  void send(const std::string& bytes) { terminal_.write(bytes); }
+  void hangUp() { terminal_.hangUp(); }
   // The end, if it comes within the timeout.
   std::optional<int> waitEnd(milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        return status;
-      }
+      if (const auto status = terminal_.reap(false)) return status;
       usleep(5000);
     }
     return std::nullopt;
   }
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
+  test_support::PseudoTerminal terminal_;
   bool answered_ = false;
   std::string output_;
 };

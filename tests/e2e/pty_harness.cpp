@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cp437.h"
+
 extern char** environ;
 
 namespace quindle::e2e {
@@ -33,48 +35,14 @@ constexpr milliseconds kPollSlice{20};
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return s;
+  char bytes[4];
+  return std::string(bytes, platform::encodeUtf8(c, bytes));
 }
 
 bool inheritedVariableToDrop(std::string_view name) {
   return name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
          name.rfind("QUINDLE_", 0) == 0;
 }
-
-// Everything the child needs, made before fork so that nothing allocates between fork and exec.
-struct ChildPlan {
-  std::vector<std::string> argvStrings;
-  std::vector<std::string> envStrings;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  std::string workingDirectory;
-
-  explicit ChildPlan(const LaunchOptions& options) : argvStrings(options.argv) {
-    if (argvStrings.empty()) throw std::invalid_argument("no program to start");
-    envStrings = childEnvironment(options);
-    for (auto& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    workingDirectory = options.workingDirectory;
-  }
-};
 
 // The child must not inherit what the test runner changed: ignored signals survive exec.
 void resetSignals() {
@@ -83,15 +51,6 @@ void resetSignals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-[[noreturn]] void execChild(const ChildPlan& plan) {
-  resetSignals();
-  if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0) _exit(126);
-  execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
-  static constexpr char kMessage[] = "pty harness: exec failed\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  _exit(127);
 }
 
 // xterm's 256-colour palette past the 16 system colours: libvterm 0.1 has a different cube (steps of 0x33).
@@ -112,6 +71,25 @@ Rgb rgbOf(const VTermScreen* screen, VTermColor colour) {
 }
 
 }  // namespace
+
+ChildPlan::ChildPlan(const LaunchOptions& options) : argvStrings(options.argv) {
+  if (argvStrings.empty()) throw std::invalid_argument("no program to start");
+  envStrings = childEnvironment(options);
+  for (auto& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  workingDirectory = options.workingDirectory;
+}
+
+[[noreturn]] void execChild(const ChildPlan& plan) {
+  resetSignals();
+  if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0) _exit(126);
+  execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
+  static constexpr char kMessage[] = "pty harness: exec failed\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(127);
+}
 
 std::vector<std::string> childEnvironment(const LaunchOptions& options) {
   std::vector<std::string> env;

@@ -86,6 +86,18 @@ struct LaunchOptions {
 // The child's environment: the test's own less the variables named above, plus the additions.
 std::vector<std::string> childEnvironment(const LaunchOptions& options);
 
+// Everything a child needs to start the program, made before fork so that nothing allocates between fork and exec.
+struct ChildPlan {
+  explicit ChildPlan(const LaunchOptions& options);  // throws std::invalid_argument without a program
+  std::vector<std::string> argvStrings;
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string workingDirectory;
+};
+// In the child: signals as a program started from a shell finds them, the working directory, and the program.
+[[noreturn]] void execChild(const ChildPlan& plan);
+
 class PtyHarness {
  public:
   explicit PtyHarness(const LaunchOptions& options);

@@ -20,12 +20,22 @@
 #include "app/title_window.h"
 #include "app/version.h"
 #include "profile/profile_record.h"
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pipe_run.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::environmentalMessageShown;
+using test_support::exitPromptShown;
+using test_support::farewellShown;
+using test_support::firstMenuShown;
+using test_support::musicBoxShown;
+using test_support::titleShown;
+using test_support::whoopsShown;
 
 // Generous: the tests share the machine with whole builds.
 constexpr milliseconds kWait{15000};
@@ -53,7 +63,7 @@ constexpr char32_t kVertical = U'\u2502';
 const std::string kFarewellFirst = "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2.";
 const std::string kFarewellSecondStart = "Give us a call at The Brimwick BBS - ";
 const std::string kFarewellSecondEnd = " - 1200/2400";
-const std::string kAboutDescription = "Show version and copyright information";
+using test_support::kAboutDescription;
 
 // The program under test: the one built beside the tests, unless QUINDLE_E2E_BINARY names another build.
 std::string lower(std::string s) {
@@ -124,19 +134,6 @@ class CellCheck {
   std::vector<std::string> report_;
 };
 
-bool titleShown(const Screen& s) { return s.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool firstMenuShown(const Screen& s) {
-  return s.text(18, 25, 38) == kAboutDescription && s.text(2, 3, 10) == " About... ";
-}
-bool exitPromptShown(const Screen& s) {
-  return s.text(27, 13, 8) == "  Exit  " && s.text(43, 13, 8) == " Cancel " &&
-         s.text(20, 9, 40).find(" Exit Quindle ") != std::string::npos;
-}
-bool environmentalMessageShown(const Screen& s) {
-  return s.text(9, 3, 62).find(" Save the Vexlins ") != std::string::npos;
-}
-bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(1, 1, 12) == "Hey, thanks "; }
-
 // The closing message over its stripes: even columns U+2592 in green on black, odd ones black blanks, and the box's
 // shadow darkening the stripes it falls on without taking their characters.
 ::testing::AssertionResult closingScreen(const Screen& s, int tolerance) {
@@ -168,17 +165,6 @@ bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(
 
 class QuindleRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Each run in a directory of its own: the profile file lives in the working directory.
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
                         bool truecolor = false) const {
     LaunchOptions options;
@@ -233,7 +219,9 @@ class QuindleRun : public ::testing::Test {
     EXPECT_FALSE(h.alternateScreen());
   }
 
-  std::filesystem::path directory_;
+  // Each run in a directory of its own: the profile file lives in the working directory.
+  test_support::TempFolder folder_{"quindle-e2e"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // ---- without a terminal ----
@@ -426,9 +414,6 @@ INSTANTIATE_TEST_SUITE_P(Colours, QuindleWholeRun,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the commands of the menu ----
-
-bool whoopsShown(const Screen& s) { return s.text(35, 7, 9) == " Whoops! "; }
-bool musicBoxShown(const Screen& s) { return s.text(33, 9, 14) == " Music Toggle "; }
 
 // A box of the program's window colours: the frame light blue on blue, its title light green, the text white.
 void expectBoxFrame(CellCheck& check, int left, int top, int right, int bottom) {
@@ -670,8 +655,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGH
 
 // ---- at rest and under job control ----
 
-bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == kAboutDescription; }
-
 TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
   PtyHarness h(program());
   ASSERT_TRUE(startToMenu(h, Screen{h}));
@@ -787,7 +770,7 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
   // The shell ran while the program was stopped; back in the foreground, the program paints the whole screen
   // again over what the shell wrote meanwhile.
   const auto shellRan = [&](const PtyHarness& t) {
-    return std::filesystem::exists(directory_ / "stopped") && menuShown(t) &&
+    return std::filesystem::exists(directory_ / "stopped") && firstMenuShown(t) &&
            t.output().find("shell was here") != std::string::npos;
   };
   ASSERT_TRUE(h.waitFor(shellRan, kWait, "the shell's turn, then the menu again"));
@@ -841,7 +824,7 @@ TEST_F(QuindleRun, ASmallTerminalHasItsOwnSizeWhileTheProgramIsStopped) {
   std::ofstream(directory_ / "go").put('\n');
   ASSERT_TRUE(h.waitFor(askedSince(beforeTheResume, "\x1b[8;25;80t"), kWait, "80x25 asked for again"));
   h.resize(80, 25);
-  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu again"));
+  ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the menu again"));
   h.settle();
   const std::size_t beforeTheEnd = h.output().size();
   h.send(keys::kAltX);

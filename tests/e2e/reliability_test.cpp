@@ -21,37 +21,34 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
 
+using test_support::aboutShown;
+using test_support::exitPromptShown;
+using test_support::firstMenuShown;
+using test_support::kAboutDescription;
+using test_support::optionsShown;
+using test_support::profileShown;
+using test_support::resultsShown;
+using test_support::titleShown;
+
 constexpr milliseconds kWait{15000};
-// The program's own screen, read where a title, box or menu stands.
-constexpr int kTitleColumn = 22;
-constexpr int kTitleRow = 7;
-const std::string kTitleText = "Greyhollow's Lottery Number Generator";
-const std::string kAboutDescription = "Show version and copyright information";
 constexpr std::size_t kProfileSize = 72;
 constexpr std::size_t kMusicAtStart = 71;
 constexpr std::size_t kHighNumber = 69;
 
-bool titleShown(const PtyHarness& h) { return h.text(kTitleColumn, kTitleRow, 37) == kTitleText; }
-bool menuShown(const PtyHarness& h) {
-  return h.text(18, 25, 38) == kAboutDescription && h.text(2, 3, 10) == " About... ";
-}
 // Above the bottom bar, whose descriptions name the screens too ("Edit User Profile").
 bool shows(const PtyHarness& h, std::string_view text) {
   for (int row = 1; row < h.rows(); ++row)
     if (h.rowText(row).find(text) != std::string::npos) return true;
   return false;
 }
-bool aboutShown(const PtyHarness& h) { return shows(h, " About Quindle "); }
-bool optionsShown(const PtyHarness& h) { return shows(h, " Set Options "); }
-bool profileShown(const PtyHarness& h) { return shows(h, " User Profile "); }
-bool resultsShown(const PtyHarness& h) { return shows(h, " Your Lottery Numbers "); }
-bool exitPromptShown(const PtyHarness& h) { return shows(h, " Exit Quindle "); }
 
 constexpr std::string_view kFrameStart = "\x1b[?2026h";
 constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
@@ -129,18 +126,10 @@ std::size_t lastPaletteSet(const std::string& out) {
 class Reliability : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-reliability-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // Signals such as SIGQUIT and SIGSEGV would leave core files behind.
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   // A profile whose music is off: the title waits silently for its key.
   void storeSilentProfile() const {
     std::string record(kProfileSize, '\0');
@@ -165,11 +154,11 @@ class Reliability : public ::testing::Test {
     return shown;
   }
   static ::testing::AssertionResult toMenu(PtyHarness& h) {
-    auto shown = h.waitFor([](const PtyHarness& t) { return titleShown(t) || menuShown(t); }, kWait,
+    auto shown = h.waitFor([](const PtyHarness& t) { return titleShown(t) || firstMenuShown(t); }, kWait,
                            "the title window or the menu");
-    if (shown && !menuShown(h)) {
+    if (shown && !firstMenuShown(h)) {
       h.send(" ");
-      shown = h.waitFor(menuShown, kWait, "the first menu");
+      shown = h.waitFor(firstMenuShown, kWait, "the first menu");
     }
     h.settle();
     return shown;
@@ -252,7 +241,8 @@ class Reliability : public ::testing::Test {
     }
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-reliability"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // ---- signals ----
@@ -407,7 +397,7 @@ TEST_P(SuspendOnScreen, CtrlZThenFgRepaintsTheScreen) {
   EXPECT_TRUE(sameScreen(before, h)) << "the screen after fg";
   if (GetParam() == Moment::title) {
     h.send(" ");
-    ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu after the title"));
+    ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the menu after the title"));
     h.settle();
   }
   const auto status = leaveFromAnywhere(h);
@@ -574,7 +564,7 @@ TEST_F(Reliability, AWholeRunThroughEveryScreenEndsCleanly) {
   PtyHarness h(program());
   ASSERT_TRUE(toTitle(h));
   h.send(" ");
-  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the first menu"));
+  ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the first menu"));
   h.settle();
   for (const std::string& move : {keys::kRight, keys::kDown, keys::kDown, keys::kRight, keys::kDown, keys::kDown,
                                   keys::kUp, keys::kUp, keys::kLeft, keys::kLeft, keys::kRight, keys::kRight}) {
@@ -593,18 +583,19 @@ TEST_F(Reliability, AWholeRunThroughEveryScreenEndsCleanly) {
       "12" + keys::kTab + keys::kDown + keys::kDown + keys::alt('t'),
       [](const PtyHarness& t) { return shows(t, " VexlinTime "); }, "the time"));
   ASSERT_TRUE(step(
-      keys::kEnter + keys::functionKey(10), [](const PtyHarness& t) { return !optionsShown(t); },
+      keys::kEnter + keys::functionKey(10), [](const PtyHarness& t) { return !shows(t, " Set Options "); },
       "the options dialog closed"));
   ASSERT_TRUE(step(keys::kDown + keys::kEnter, profileShown, "the profile dialog"));
   ASSERT_TRUE(step(
       "Ada Lovelace" + keys::kTab + "121015" + keys::kTab + "5551234567" + keys::functionKey(10),
       [](const PtyHarness& t) { return shows(t, " Burning Question "); }, "the save question"));
   ASSERT_TRUE(step(
-      keys::kEnter, [](const PtyHarness& t) { return !profileShown(t); }, "the profile dialog closed"));
+      keys::kEnter, [](const PtyHarness& t) { return !shows(t, " User Profile "); }, "the profile dialog closed"));
   EXPECT_TRUE(std::filesystem::exists(directory_ / "QUINDLE.PRF"));
   ASSERT_TRUE(step(keys::kLeft + keys::kEnter, resultsShown, "the results window"));
   ASSERT_TRUE(step(
-      keys::kEnter, [](const PtyHarness& t) { return !resultsShown(t); }, "the results window closed"));
+      keys::kEnter, [](const PtyHarness& t) { return !shows(t, " Your Lottery Numbers "); },
+      "the results window closed"));
   const auto status = leaveFromMenu(h);
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_TRUE(status->exited) << *status;

@@ -50,7 +50,11 @@ inline constexpr auto exitPromptShown = [](const auto& s) {
          screen_detail::holds(s, 20, 9, 40, " Exit Quindle ");
 };
 inline constexpr auto environmentalMessageShown = [](const auto& s) {
-  return screen_detail::holds(s, 9, 3, 62, " Save the Vexlins ");
+  return s.text(31, 3, 18) == " Save the Vexlins ";
+};
+// The closing lines on the terminal's own screen, the program's gone (a terminal's, not a frame's).
+inline constexpr auto farewellShown = [](const auto& s) {
+  return !s.alternateScreen() && s.text(1, 1, 12) == "Hey, thanks ";
 };
 
 }  // namespace quindle::test_support

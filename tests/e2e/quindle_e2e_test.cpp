@@ -25,6 +25,7 @@
 #include "tests/e2e/pipe_run.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
+#include "tests/e2e/terminal_picture.h"
 
 namespace quindle::e2e {
 namespace {
@@ -150,16 +151,51 @@ class CellCheck {
       check.expect(column, row, stripe ? kShade : U' ', ink, kBlack);
     }
   }
-  check.expect(8, 3, U'\u250C', kWhite, kBlue);
-  check.expect(71, 21, U'\u2518', kWhite, kBlue);
-  check.expectPrinted(31, 3, " Save the Vexlins ", kLightCyan, kBlue);
-  for (int column = 9; column <= 14; ++column) check.expect(column, 3, U'\u2500', kWhite, kBlue);  // no close icon
-  check.expect(39, 5, U'\u2584', kGreen, kBlue);
-  check.expect(36, 8, U'\u2584', kGreen, kBlue);
-  check.expect(39, 9, U'\u2588', kGreen, kBlue);
-  check.expectPrinted(15, 11, "Sorry for the annoying Environmental message, but", kGreen, kBlue);
-  check.expectPrinted(10, 17, "House Representative and Senator.  May the Vexlins Run Free!", kGreen, kBlue);
-  check.expectText(36, 19, "  OK  ", std::nullopt, kGreen);
+  // The box: no close icon, the tree and the appeal in green on blue, OK on green.
+  // clang-format off
+  auto box = showsPicture(s.h, 8 + s.dx, 3 + s.dy, {
+      .text = {"┌────────────────────── Save the Vexlins ──────────────────────┐",
+               "│                                                              │",
+               "│                              ▄                               │",
+               "│                             ▄▄▄                              │",
+               "│                            ▄▄▄▄▄                             │",
+               "│                           ▄▄▄▄▄▄▄                            │",
+               "│                              █                               │",
+               "│                                                              │",
+               "│      Sorry for the annoying Environmental message, but       │",
+               "│      we here at Greyhollow just wanted to let you know       │",
+               "│      that we fully support the effort to halt reckless       │",
+               "│   deforestation, especially of the Tropical Rain Forests,    │",
+               "│     where a great many vexlins like to make their home.      │",
+               "│   Please do your part in saving our planet.  Write to your   │",
+               "│ House Representative and Senator.  May the Vexlins Run Free! │",
+               "│                                                              │",
+               "│                             OK                               │",
+               "│                                                              │",
+               "└──────────────────────────────────────────────────────────────┘"},
+      .colours = {"fffffffffffffffffffffffttttttttttttttttttfffffffffffffffffffffff",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fgggggggggggggggggggggggggggbbbbbbgggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', {kWhite, kBlue}}, {'t', {kLightCyan, kBlue}}, {'g', {kGreen, kBlue}}, {'b', {std::nullopt, kGreen}}},
+      .tolerance = tolerance});
+  // clang-format on
+  if (!box) return box << s.h.dump();
   return check.result();
 }
 

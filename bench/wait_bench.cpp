@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     platform::terminal::TerminalBackend backend(std::move(started.session), slave,
-                                                {.probe = false, .speaker = std::move(stamps)});
+                                                {.probe = false, .terminfo = {}, .speaker = std::move(stamps)});
     const Result result = run(backend, kept.stamps, waits);
     print("terminal", result, waits);
   }

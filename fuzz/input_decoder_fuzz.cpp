@@ -1,6 +1,6 @@
 // Fuzz target for the input decoder: arbitrary bytes at arbitrary times, with ticks and origin changes.
-// Checks that every event is one the kit can take, that pasted keys are only text, and that a due tick always ends
-// a pending sequence or paste.
+// Checks that every event is one the kit can take, that pasted keys are only text, that a due tick always ends
+// a pending sequence or paste, and that a reply's kept text stays bounded.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -45,7 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.doubleClickMs = input.ConsumeIntegralInRange(0, 1000);
   options.pasteIdleMs = input.ConsumeIntegralInRange(0, 2000);
   options.maxPastedKeys = input.ConsumeIntegralInRange(0, 64);
+  options.sequenceIdleMs = input.ConsumeIntegralInRange(0, 2000);
   InputDecoder decoder(options);
+  if (input.ConsumeBool()) {
+    // A terminal's description: sequences the decoder would also read another way.
+    decoder.learnKeys({{"\x1b[P", quindle::platform::terminal::NamedKey::del},
+                       {"\x1bOM", quindle::platform::terminal::NamedKey::enter},
+                       {"\x1b[4h", quindle::platform::terminal::NamedKey::insert}});
+  }
+  decoder.expectCursorReports(input.ConsumeIntegralInRange(0, 3));
 
   std::uint64_t now = input.ConsumeIntegral<std::uint32_t>();
   std::size_t bytesFed = 0;
@@ -61,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           decoder.setOrigin(input.ConsumeIntegralInRange(-5, 200), input.ConsumeIntegralInRange(-5, 100));
         }
         break;
-      case 1: decoder.tick(now); break;
+      case 1:
+        if (op & 8) decoder.discardPending();
+        decoder.tick(now);
+        break;
       case 2:
         // A due tick must always bring the decoder back to text: nothing stays stuck waiting.
         if (const auto due = decoder.deadline()) {
@@ -83,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(!event.key.pasted || options.maxPastedKeys > 0);
       ++events;
     }
-    // Every event takes at least one byte of its own.
+    // Every event takes at least one byte of its own; a reply's text is bounded however long the string was.
     check(events <= bytesFed);
+    for (const auto& reply : decoder.takeReplies()) check(reply.text.size() <= 256);
   }
   return 0;
 }

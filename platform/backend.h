@@ -43,6 +43,9 @@ class Backend {
   // events; with room 0 it reads no input at all, so that it stays in the platform's own queue. A deadline already
   // passed still takes one look at the input without waiting. May return early with nothing (a signal acted on).
   virtual Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) = 0;
+  // Whatever input the platform holds unfinished (a lone Esc in its timeout, a sequence cut short) gives no key.
+  // A platform that hands over whole events only holds nothing.
+  virtual void discardUnfinished() {}
 
   // Shows the frame through the DAC registers, in full-screen mode.
   virtual void show(const Frame& frame, const DacRegisters& dac) = 0;

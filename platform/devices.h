@@ -39,6 +39,10 @@ struct KeyEvent {
   std::uint8_t character = 0;
   std::uint8_t scanCode = 0;
   bool pasted = false;  // arrived inside a bracketed paste: text for a field, never a command
+  // The same key read as Alt + a letter or digit, that key's scan code (0: none). Where Alt cannot be sent as Esc
+  // (xterm's default under tmux or GNU screen), xterm sets the letter's eighth bit: Alt-Q comes as U+00F1. A text
+  // field takes the character; everything else takes the Alt key.
+  std::uint8_t altScanCode = 0;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
@@ -79,6 +83,9 @@ class Input {
   // Blocks for the next key (taken whole; the rest of a half-read extended key counts as a key with
   // character = its scan code) or mouse event. The current screen is shown first unless an event already waits.
   virtual InputEvent readEvent() = 0;
+  // Drops what the platform still holds that is not a key yet (a lone Esc waiting to be told from the start of a
+  // sequence, a sequence cut short), so that nothing typed before now comes out later. Never waits.
+  virtual void discardUnfinished() = 0;
   virtual bool mousePresent() = 0;
 };
 

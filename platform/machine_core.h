@@ -44,6 +44,7 @@ class MachineCore final : private Clock,
   std::uint8_t readChar() override;
   void waitForKey() override;
   InputEvent readEvent() override;
+  void discardUnfinished() override { backend_.discardUnfinished(); }
   bool mousePresent() override { return backend_.mousePresent(); }
 
   // Display.

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing. Arguments add more packages.
 set -euo pipefail
 
-packages=(make g++ cmake pkg-config libgtest-dev libgmock-dev libvterm-dev libasound2-dev "$@")
+packages=(make g++ cmake pkg-config libgtest-dev libgmock-dev libvterm-dev libasound2-dev libncurses-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -167,6 +167,8 @@ std::uint8_t Form::runForm() {
 
     const Area inside = window_.interior();
     KeyCode key = e.code;
+    // In a text field a letter typed with the eighth bit set is that letter; everywhere else it is Alt + letter.
+    if (FormItem* item = focused(); e.typed != kNoKey && item != nullptr && item->takesText()) key = e.typed;
     std::uint8_t mouseColumn = e.mouse ? hookCoordinate(e.column - inside.left + 1) : 0;
     std::uint8_t mouseRow = e.mouse ? hookCoordinate(e.row - inside.top + 1) : 0;
     std::uint16_t fieldId = focusedId();

@@ -24,6 +24,10 @@ KitEvent kitEventOf(const platform::InputEvent& event) {
   if (event.kind == platform::InputEvent::Kind::key) {
     e.code = keyCodeOf(event.key);
     e.pasted = event.key.pasted;
+    if (event.key.altScanCode != 0 && !event.key.pasted) {
+      e.typed = event.key.character != 0 ? e.code : kNoKey;
+      e.code = static_cast<KeyCode>(256 + event.key.altScanCode);
+    }
     return e;
   }
   using platform::MouseAction;
@@ -53,6 +57,8 @@ KitEvent readEvent(platform::Input& input, Pastes pastes) {
 void flushKeyboard(platform::Input& input) {
   // DOS direct console input: every read takes one character, so an extended key goes in two reads.
   while (input.keyWaiting()) input.readChar();
+  // A key the terminal has only begun to send (a lone Esc in its timeout) was typed before now as well.
+  input.discardUnfinished();
 }
 
 }  // namespace quindle::ui

@@ -50,6 +50,9 @@ KeyCode altCode(char letterOrDigit);
 // double clicks; 0 for releases and drags) and its absolute screen cell.
 struct KitEvent {
   KeyCode code = kNoKey;
+  // A letter that came with its eighth bit set (xterm's Alt under tmux or GNU screen: Alt-Q as U+00F1) is read
+  // as the Alt key in code, and here as the character it types: a text field with the focus takes this one.
+  KeyCode typed = kNoKey;
   bool pasted = false;  // a key of pasted text: only a form's input field takes it, as typed
   bool mouse = false;
   platform::MouseAction action = platform::MouseAction::press;
@@ -67,7 +70,7 @@ enum class Pastes : std::uint8_t { ignore, take };
 // Blocks for the next key or mouse event.
 KitEvent readEvent(platform::Input& input, Pastes pastes = Pastes::ignore);
 
-// Drops every key waiting in the console input, an extended key whole; never waits.
+// Drops every key waiting in the console input, an extended key whole, and a key still arriving; never waits.
 void flushKeyboard(platform::Input& input);
 
 }  // namespace quindle::ui

@@ -47,10 +47,14 @@ bool linuxConsole(std::string_view term) { return term == "linux" || term.starts
 
 bool brightForegroundSetsBold(std::string_view term) { return linuxConsole(term); }
 
-bool erasesFillBackground(std::string_view term, std::string_view sty, std::string_view tmux) {
+bool underGnuScreen(std::string_view term, std::string_view sty, std::string_view tmux) {
   // tmux may run with TERM=screen, and says so in TMUX; a screen started anywhere below us leaves STY behind.
-  if (!sty.empty()) return false;
-  return !term.starts_with("screen") || !tmux.empty();
+  if (!sty.empty()) return true;
+  return term.starts_with("screen") && tmux.empty();
+}
+
+bool erasesFillBackground(std::string_view term, std::string_view sty, std::string_view tmux) {
+  return !underGnuScreen(term, sty, tmux);
 }
 
 int cgaToAnsi(int cgaColour) {

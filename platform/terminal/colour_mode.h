@@ -25,6 +25,9 @@ bool linuxConsole(std::string_view term);
 // and TMUX. Every terminal in common use does, whatever its terminfo entry says (Debian's tmux and kitty entries
 // leave out bce), except GNU screen, which fills them with the default background.
 bool erasesFillBackground(std::string_view term, std::string_view sty, std::string_view tmux);
+// Whether the terminal is GNU screen's: it erases without the background colour, and while an application has
+// the mouse on it holds a lone Esc back until the next key comes.
+bool underGnuScreen(std::string_view term, std::string_view sty, std::string_view tmux);
 
 // A colour as the terminal is told it: packed 0xRRGGBB in truecolor, a palette index (0..15 in ANSI order,
 // 16..255) otherwise. Two colours that give the same value look the same on the terminal.

@@ -50,6 +50,10 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+  decoder_.learnKeys(std::move(options.terminfo.keys));
+  session_->setKeypadMode(std::move(options.terminfo.keypadOn), std::move(options.terminfo.keypadOff));
+  mouse_ = options.mouse;
+  if (!mouse_) session_->withoutMouse();
   // The size first: the probe's last answer then comes once the terminal has acted on it.
   if (options.resize) askForScreenSize();
   // Asked now, once the session holds the terminal in raw mode; answered before the first frame goes out.
@@ -57,6 +61,7 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   if (options.probe && askTerminal(inFd, session_->outFd())) {
     probe_.emplace();
     probeUntilUs_ = nowUs() + kProbeWaitUs;
+    decoder_.expectCursorReports(kProbeCursorReports);
   }
   // The Linux console's palette is programmed without being asked: it comes back on every way out from now on.
   publishGiveBack();
@@ -82,7 +87,7 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
     const std::uint64_t now = nowUs();
     const bool passed = untilUs && now >= *untilUs;
     if (probe_ && now >= probeUntilUs_) {
-      // No more answers are waited for: what was held back as a possible answer goes on as keys.
+      // No more answers are waited for: the renderer goes on with what came (later ones are still no keys).
       finishProbe();
       continue;
     }
@@ -144,16 +149,13 @@ void TerminalBackend::readInput() {
   char buffer[kReadChunk];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
-    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    if (probe_) {
-      // The probe's answers are taken out; the keys typed among them go on in order.
-      probe_->feed(bytes);
-      decoder_.feed(probe_->takeLeftover(), nowMs());
-      if (probe_->complete()) finishProbe();
-    } else {
-      decoder_.feed(bytes, nowMs());
-    }
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
     for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    // The terminal's answers never reach the keys; the probe's, while it still listens, say what it can do.
+    for (const TerminalReply& reply : decoder_.takeReplies()) {
+      if (probe_) probe_->take(reply);
+    }
+    if (probe_ && probe_->complete()) finishProbe();
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -162,10 +164,10 @@ void TerminalBackend::readInput() {
 }
 
 void TerminalBackend::finishProbe() {
-  decoder_.feed(probe_->leftover(), nowMs());
-  for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
   renderer_.setAbilities(probe_->abilities());
   probe_.reset();
+  // Late reports are still no keys (they are never on row 1), and from now on CSI 1;m R is a modified F3 again.
+  decoder_.expectCursorReports(0);
   publishGiveBack();
   // Answers that came after the first frame: the screen takes them up at once (the palette before a fade step, not
   // at it). Where they told nothing new this sends nothing.

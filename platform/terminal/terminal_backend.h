@@ -15,6 +15,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace quindle::platform::terminal {
 
@@ -32,8 +33,12 @@ class TerminalBackend final : public Backend {
     // Ask the terminal at start for its palette and REP; off where nothing may be asked. The first frame waits for
     // the answers a short while (kFirstFrameWaitUs); later ones are taken as they come among the keys.
     bool probe = true;
+    // What the terminal's description says of its keys (learned by the decoder) and of its keypad mode.
+    TerminfoKeys terminfo;
     // Ask a terminal smaller than 80x25 to become 80x25, and give it its own size back on the way out.
     bool resize = true;
+    // Mouse reporting; without it the program is driven by the keyboard alone, as on a PC without a mouse.
+    bool mouse = true;
     std::unique_ptr<SpeakerOutput> speaker;  // none: silent
   };
   // Bytes read from the terminal at a time: a paste or a burst comes in a few large reads. What one read gives
@@ -57,6 +62,7 @@ class TerminalBackend final : public Backend {
 
   std::uint64_t nowUs() override;
   Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) override;
+  void discardUnfinished() override { decoder_.discardPending(); }
   void show(const Frame& frame, const DacRegisters& dac) override;
   void clearConsole(std::uint8_t attribute, const DacRegisters& dac) override;
   void writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters& dac) override;
@@ -66,7 +72,7 @@ class TerminalBackend final : public Backend {
   Date today() override;
   TickOrigin tickOrigin() override { return tickOrigin_; }
   std::uint8_t diskMotorStatus() override { return 0; }  // no diskette motors here
-  bool mousePresent() override { return true; }
+  bool mousePresent() override { return mouse_; }
 
  private:
   // One ppoll until wakeUs (none: for ever), then the terminal's bytes read, the Esc timeout resolved, the
@@ -103,6 +109,7 @@ class TerminalBackend final : public Backend {
   Frame shownFrame_;
   DacRegisters shownDac_;
   bool frameShown_ = false;
+  bool mouse_ = true;
   std::uint64_t firstFrameByUs_ = 0;
   // A resize seen and not yet drawn: when it is to be, and whether any size seen meanwhile differed from the one
   // drawn (the terminal may have lost cells at a size between).

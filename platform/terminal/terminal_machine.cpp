@@ -28,8 +28,11 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
   }
   options.colourMode = chooseColourMode(environment("COLORTERM"), environment("TERM"));
   options.brightSetsBold = brightForegroundSetsBold(environment("TERM"));
+  options.terminfo = readTerminfoKeys(std::getenv("TERM"));
   options.consolePalette = linuxConsole(environment("TERM"));
   options.erases = erasesFillBackground(environment("TERM"), environment("STY"), environment("TMUX"));
+  // GNU screen 4.9 holds a lone Esc for as long as the mouse is on: there the keyboard alone, as without a mouse.
+  options.mouse = !underGnuScreen(environment("TERM"), environment("STY"), environment("TMUX"));
   return options;
 }
 

@@ -13,18 +13,12 @@ namespace quindle::platform::terminal {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr int kPaletteColours = 16;
 // The REP test: a glyph and REP 2 move the cursor three columns where REP works, one where it is ignored.
 constexpr int kRepeats = 2;
 // The glyph is one the screen repeats most, the medium shade, in UTF-8: tmux repeats only ASCII characters and
 // ignores REP after any other, so a test with a letter would promise what a box line cannot get.
 constexpr std::string_view kRepeatedGlyph = "\xE2\x96\x92";
-// An answer longer than this is none of ours (the longest, rgb:rrrr/gggg/bbbb for index 15, is 30 bytes).
-constexpr std::size_t kMaxAnswerBytes = 256;
-// Reading stops here even before the answers end: what a paste leaves waits in the terminal for the decoder.
-constexpr std::size_t kMaxProbeInput = 64 * 1024;
-constexpr std::size_t kReadChunk = 4096;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -121,74 +115,18 @@ std::string probeRequest() {
   return out;
 }
 
-void ProbeAnswers::feed(std::string_view bytes) {
-  pending_.append(bytes);
-  std::size_t at = 0;
-  while (at < pending_.size()) {
-    if (complete_) {
-      // After the last answer only keys come.
-      leftover_.append(pending_, at);
-      at = pending_.size();
-      break;
-    }
-    if (pending_[at] != kEsc) {
-      leftover_ += pending_[at++];
-      continue;
-    }
-    const long taken = parseAnswer(std::string_view(pending_).substr(at));
-    if (taken == 0) break;  // wait for the rest
-    if (taken < 0) {
-      // Not an answer: a key. Its bytes go on as they came.
-      leftover_ += pending_[at++];
-    } else {
-      at += static_cast<std::size_t>(taken);
-    }
+void ProbeAnswers::take(const TerminalReply& reply) {
+  if (complete_) return;
+  switch (reply.kind) {
+    case TerminalReply::Kind::deviceAttributes: complete_ = true; return;
+    case TerminalReply::Kind::cursorPosition:
+      if (cursorReports_ < kProbeCursorReports)
+        cursorColumns_[static_cast<std::size_t>(cursorReports_++)] = reply.column;
+      return;
+    case TerminalReply::Kind::string:
+      if (reply.introducer == ']') takeOscAnswer(reply.text);
+      return;
   }
-  pending_.erase(0, at);
-}
-
-long ProbeAnswers::parseAnswer(std::string_view bytes) {
-  if (bytes.size() < 2) return 0;
-  if (bytes[1] == '[') {
-    std::size_t end = 2;
-    while (end < bytes.size() && end < kMaxAnswerBytes && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
-    if (end == kMaxAnswerBytes) return -1;
-    if (end == bytes.size()) return 0;
-    const char final = bytes[end];
-    const std::string_view parameters = bytes.substr(2, end - 2);
-    const long length = static_cast<long>(end + 1);
-    if (final == 'c' && parameters.starts_with('?')) {
-      complete_ = true;
-      return length;
-    }
-    if (final == 'R' && cursorReports_ < kCursorReports) {
-      const std::size_t semicolon = parameters.find(';');
-      int row = 0;
-      int column = 0;
-      if (semicolon != std::string_view::npos && parseNumber(parameters.substr(0, semicolon), row) &&
-          parseNumber(parameters.substr(semicolon + 1), column) && row != 1) {
-        cursorColumns_[static_cast<std::size_t>(cursorReports_++)] = column;
-        return length;
-      }
-    }
-    return -1;
-  }
-  if (bytes[1] == ']') {
-    for (std::size_t end = 2; end < bytes.size() && end < kMaxAnswerBytes; ++end) {
-      if (bytes[end] == '\a') {
-        takeOscAnswer(bytes.substr(2, end - 2));
-        return static_cast<long>(end + 1);
-      }
-      if (bytes[end] == kEsc) {
-        if (end + 1 == bytes.size()) return 0;
-        if (bytes[end + 1] != '\\') return -1;
-        takeOscAnswer(bytes.substr(2, end - 2));
-        return static_cast<long>(end + 2);
-      }
-    }
-    return bytes.size() >= kMaxAnswerBytes ? -1 : 0;
-  }
-  return -1;
 }
 
 // 4;n;rgb:R/G/B. Anything else that came as an OSC is taken without a word: no key is sent that way.
@@ -210,11 +148,9 @@ TerminalAbilities ProbeAnswers::abilities() const {
   abilities.palette = true;
   for (bool answered : answered_) abilities.palette = abilities.palette && answered;
   if (abilities.palette) abilities.userPalette = colours_;
-  abilities.repeat = cursorReports_ == kCursorReports && cursorColumns_[1] - cursorColumns_[0] == 1 + kRepeats;
+  abilities.repeat = cursorReports_ == kProbeCursorReports && cursorColumns_[1] - cursorColumns_[0] == 1 + kRepeats;
   return abilities;
 }
-
-std::string ProbeAnswers::leftover() const { return leftover_ + pending_; }
 
 bool askTerminal(int inFd, int outFd, int timeoutMs) {
   // A terminal in canonical mode would echo the answers on the screen and hold them back until a line end.
@@ -222,29 +158,6 @@ bool askTerminal(int inFd, int outFd, int timeoutMs) {
   if (tcgetattr(inFd, &settings) == 0 && (settings.c_lflag & (ICANON | ECHO))) return false;
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
   return writeRequest(outFd, probeRequest(), deadline);
-}
-
-TerminalAbilities probeTerminal(int inFd, int outFd, std::string& leftover, int timeoutMs) {
-  leftover.clear();
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-  if (!askTerminal(inFd, outFd, timeoutMs)) return {};
-
-  ProbeAnswers answers;
-  std::size_t read = 0;
-  while (!answers.complete() && read < kMaxProbeInput) {
-    pollfd in{inFd, POLLIN, 0};
-    const int ready = poll(&in, 1, msLeft(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(in.revents & POLLIN)) break;
-    char buffer[kReadChunk];
-    const ssize_t n = ::read(inFd, buffer, std::min(sizeof buffer, kMaxProbeInput - read));
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    read += static_cast<std::size_t>(n);
-    answers.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-  }
-  leftover = answers.leftover();
-  return answers.abilities();
 }
 
 }  // namespace quindle::platform::terminal

@@ -37,6 +37,7 @@ struct Mode {
   std::string_view off;
   std::string_view again;
 };
+constexpr std::size_t kMouseMode = 4;
 constexpr std::array<Mode, 6> kModes{{
     // Alternate screen; leaving it brings back the shell's screen and cursor. Never entered again after a stop we
     // did not see: that would clear the screen and save the cursor over the shell's.
@@ -49,6 +50,7 @@ constexpr std::array<Mode, 6> kModes{{
      "\x1b[?1000h\x1b[?1002h\x1b[?1006h"},          // clicks, drags, SGR reports
     {"\x1b[?2004h", "\x1b[?2004l", "\x1b[?2004h"},  // bracketed paste: pasted text arrives marked as such
 }};
+static_assert(kModes[kMouseMode].on.starts_with("\x1b[?1000h"));
 constexpr std::string_view kEndFrameAndColours = "\x1b[?2026l\x1b[0m";
 // CAN: the output dropped on leaving the full screen may have cut a sequence short; this ends it, whatever it was.
 constexpr std::string_view kCancelSequence = "\x18";
@@ -86,7 +88,7 @@ constexpr int kInFlightMs = 15;
 // A write waiting for room looks this often whether a request to end came in on another thread.
 constexpr int kRoomCheckMs = 50;
 
-constexpr std::size_t kEmergencyCapacity = TerminalSession::kGiveBackCapacity + 256;
+constexpr std::size_t kEmergencyCapacity = TerminalSession::kGiveBackCapacity + TerminalSession::kKeypadCapacity + 256;
 struct EmergencyBytes {
   std::array<char, kEmergencyCapacity> bytes{};
   std::size_t length = 0;
@@ -293,11 +295,12 @@ int reopenWithoutBlocking(int fd) {
   return reopened;
 }
 
-std::string leavingBytes(std::string_view giveBack) {
+std::string leavingBytes(std::string_view giveBack, std::string_view keypadOff) {
   std::string bytes(kCancelSequence);
   bytes += kEndFrameAndColours;
   bytes += kTerminalsCursorShape;
   bytes += giveBack;
+  bytes += keypadOff;
   for (auto mode = kModes.rbegin(); mode != kModes.rend(); ++mode) bytes += mode->off;
   return bytes;
 }
@@ -422,7 +425,7 @@ void TerminalSession::installHandlers(const std::vector<int>& ending) {
 }
 
 void TerminalSession::publishEmergency() {
-  const std::string bytes = leavingBytes(giveBack_);
+  const std::string bytes = leavingBytes(giveBack_, keypadOff_);
   const int next = 1 - g.emergencyIndex.load();
   EmergencyBytes& target = g.emergency[static_cast<std::size_t>(next)];
   target.length = std::min(bytes.size(), target.bytes.size());
@@ -433,6 +436,13 @@ void TerminalSession::publishEmergency() {
 void TerminalSession::setGiveBack(std::string bytes) {
   if (bytes.size() > kGiveBackCapacity) throw std::length_error("give-back bytes beyond the session's buffer");
   giveBack_ = std::move(bytes);
+  publishEmergency();
+}
+
+void TerminalSession::setKeypadMode(std::string on, std::string off) {
+  const bool fits = on.size() <= kKeypadCapacity && off.size() <= kKeypadCapacity;
+  keypadOn_ = fits ? std::move(on) : std::string();
+  keypadOff_ = fits ? std::move(off) : std::string();
   publishEmergency();
 }
 
@@ -489,7 +499,10 @@ void TerminalSession::giveBackTerminal() {
 void TerminalSession::enterFullScreen() {
   if (fullScreen_) return;
   std::string bytes;
-  for (const Mode& mode : kModes) bytes += mode.on;
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    if (i != kMouseMode || mouse_) bytes += kModes[i].on;
+  }
+  bytes += keypadOn_;
   // Marked first: a fatal signal halfway through switches off a mode or two that was never on, no harm.
   g.fullScreen.store(true);
   fullScreen_ = true;
@@ -573,7 +586,10 @@ void TerminalSession::resume() {
   takeTerminal();
   if (!fullScreen_) return;
   std::string again;
-  for (const Mode& mode : kModes) again += mode.again;
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    if (i != kMouseMode || mouse_) again += kModes[i].again;
+  }
+  again += keypadOn_;
   write(again);
 }
 

@@ -57,6 +57,12 @@ class TerminalSession {
   static constexpr std::size_t kGiveBackCapacity = 2048;
   // Throws std::length_error beyond kGiveBackCapacity bytes.
   void setGiveBack(std::string bytes);
+  // The terminal's own keypad mode (terminfo's smkx and rmkx), on with the full screen and off on every way out,
+  // as the keys learned from its description are sent in it. Each at most kKeypadCapacity bytes, else none.
+  static constexpr std::size_t kKeypadCapacity = 32;
+  void setKeypadMode(std::string on, std::string off);
+  // Leaves mouse reporting off in the full screen (switched off on the way out all the same).
+  void withoutMouse() { mouse_ = false; }
 
   // Readable when a signal has arrived: the input loop polls it with the terminal.
   int signalFd() const { return signalRead_.fd; }
@@ -122,6 +128,9 @@ class TerminalSession {
   termios raw_{};
   std::unique_ptr<std::byte[]> signalStack_;
   std::string giveBack_;
+  std::string keypadOn_;
+  std::string keypadOff_;
+  bool mouse_ = true;
   bool held_ = false;
   bool fullScreen_ = false;
   bool restoring_ = false;

@@ -12,15 +12,20 @@ constexpr std::uint64_t kUsPerMs = 1000;
 
 // ---- backend
 
-void VirtualBackend::script(const InputEvent& event, std::optional<std::uint64_t> atMs) {
+void VirtualBackend::script(const InputEvent& event, std::optional<std::uint64_t> atMs, std::uint64_t heldMs) {
   if (!atMs) {
     replies_.push_back(event);
     return;
   }
-  const std::uint64_t atUs = *atMs * kUsPerMs;
+  const std::uint64_t typedUs = *atMs * kUsPerMs;
+  const std::uint64_t atUs = (*atMs + heldMs) * kUsPerMs;
   const auto later = std::upper_bound(timed_.begin(), timed_.end(), atUs,
                                       [](std::uint64_t t, const Timed& timed) { return t < timed.atUs; });
-  timed_.insert(later, Timed{event, atUs});
+  timed_.insert(later, Timed{event, atUs, typedUs});
+}
+
+void VirtualBackend::discardUnfinished() {
+  std::erase_if(timed_, [this](const Timed& timed) { return timed.typedUs <= nowUs_ && timed.atUs > nowUs_; });
 }
 
 void VirtualBackend::handOverDue(Arrived& arrived, std::size_t room) {

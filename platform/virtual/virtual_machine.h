@@ -79,8 +79,9 @@ class VirtualBackend final : public Backend {
 
   // The one way a test gives input. Without a time, the event is the user's reply to the screen: it arrives when
   // the program next blocks for input with nothing waiting, one such event at a time. With atMs it arrives at that
-  // virtual time, whatever the program is doing (typed ahead).
-  void script(const InputEvent& event, std::optional<std::uint64_t> atMs = std::nullopt);
+  // virtual time, whatever the program is doing (typed ahead). With heldMs as well, the platform holds it that long
+  // after atMs before it is a key (a lone Esc in its timeout): a flush of the keyboard meanwhile drops it.
+  void script(const InputEvent& event, std::optional<std::uint64_t> atMs = std::nullopt, std::uint64_t heldMs = 0);
   // Scripted events not yet handed to the machine.
   std::size_t scripted() const { return replies_.size() + timed_.size(); }
 
@@ -103,6 +104,7 @@ class VirtualBackend final : public Backend {
   // Backend.
   std::uint64_t nowUs() override { return nowUs_; }
   Arrived wait(std::optional<std::uint64_t> untilUs, std::size_t room) override;
+  void discardUnfinished() override;
   void show(const Frame& frame, const DacRegisters& dac) override { shown_.push_back({nowMs(), frame, dac}); }
   void clearConsole(std::uint8_t attribute, const DacRegisters&) override { console_.clear(attribute); }
   void writeConsoleLine(std::string_view text, std::uint8_t attribute, const DacRegisters&) override {
@@ -120,6 +122,7 @@ class VirtualBackend final : public Backend {
   struct Timed {
     InputEvent event;
     std::uint64_t atUs;
+    std::uint64_t typedUs;  // before atUs: held by the platform until then
   };
   // Hands over the timed events that are due, as many as there is room for.
   void handOverDue(Arrived& arrived, std::size_t room);
@@ -190,8 +193,8 @@ class VirtualInput {
  public:
   VirtualInput(VirtualBackend& backend, const MachineCore& core) : backend_(backend), core_(core) {}
   // See VirtualBackend::script.
-  void script(const InputEvent& event, std::optional<std::uint64_t> atMs = std::nullopt) {
-    backend_.script(event, atMs);
+  void script(const InputEvent& event, std::optional<std::uint64_t> atMs = std::nullopt, std::uint64_t heldMs = 0) {
+    backend_.script(event, atMs, heldMs);
   }
   void setMousePresent(bool present) { backend_.setMousePresent(present); }
   // Events scripted and not yet read by the program.

@@ -190,6 +190,18 @@ TEST(TitleWindow, KeysTypedBeforeTheTitleOrDuringTheFadesAreThrownAway) {
   }
 }
 
+// An Esc pressed just before the title: the terminal platform still holds it (a lone Esc waits 35 ms to be told
+// from the start of a key's sequence) when the title flushes the keyboard. It is typed ahead all the same.
+TEST(TitleWindow, AnEscStillArrivingWhenTheTitleOpensIsThrownAwayToo) {
+  for (const bool musicOn : {false, true}) {
+    TitleRun t;
+    t.vm.input.script(ui::keyEventOf(ui::kEsc), 0, 35);
+    t.pressAt('y', 3005);
+    t.show(musicOn);
+    EXPECT_GE(t.fadeStart(), 3005U) << musicOn;
+  }
+}
+
 TEST(TitleWindow, TheWindowGoesWhileTheScreenIsBlack) {
   TitleRun t;
   t.pressAt('x', 5);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/screen_predicates.h"
@@ -100,6 +101,72 @@ TEST_F(InputFlow, AFloodOfDownKeysIsActedOnWholeInAFewFrames) {
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0) << *status;
+}
+
+// The key that ends the title and an Esc right behind it: the Esc is typed ahead of the menu, and the title throws
+// such keys away after its fade. The decoder still holds it then (a long Esc timeout here: 2 s), and it must go
+// with the rest, not join the next key.
+TEST_F(InputFlow, AnEscStillHeldByTheDecoderIsThrownAwayWithTheKeysTypedAhead) {
+  LaunchOptions options = program();
+  for (auto& [name, value] : options.environment) {
+    if (name == "QUINDLE_ESC_TIMEOUT_MS") value = "2000";
+  }
+  PtyHarness h(options);
+  ASSERT_TRUE(h.waitFor(titleShown, kWait, "the title window"));
+  h.settle();
+  h.send(" \x1b");
+  ASSERT_TRUE(h.waitFor([](const PtyHarness& t) { return describes(t, kAbout); }, kWait, "the first menu"));
+  // Kept, the Esc would make this x Alt-X, and the exit prompt would open.
+  h.send("x");
+  h.settle(milliseconds{300});
+  EXPECT_TRUE(describes(h, kAbout)) << h.dump();
+}
+
+// GNU screen holds a lone Esc back until the next key for as long as an application has the mouse on: under it the
+// program leaves the mouse off, and Esc closes a dialog by itself.
+TEST_F(InputFlow, UnderGnuScreenTheMouseStaysOffAndEscWorksAlone) {
+  LaunchOptions options = program();
+  options.environment.emplace_back("STY", "4242.pts-0.host");
+  const auto shows = [](const std::string& text) {
+    return [text](const PtyHarness& t) {
+      for (int row = 1; row <= t.rows(); ++row) {
+        if (t.rowText(row).find(text) != std::string::npos) return true;
+      }
+      return false;
+    };
+  };
+  PtyHarness h(options);
+  ASSERT_TRUE(startToMenu(h));
+  for (const int mouseMode : {1000, 1002, 1003, 1006}) EXPECT_FALSE(h.modes().isOn(mouseMode)) << mouseMode;
+  h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitFor(shows(" About Quindle "), kWait, "the About box"));
+  h.settle();
+  h.send(keys::kEsc);
+  ASSERT_TRUE(h.waitFor(std::not_fn(shows(" About Quindle ")), kWait, "the About box closed"));
+  h.send(keys::kAltX);
+  ASSERT_TRUE(h.waitFor(shows(" Exit Quindle "), kWait, "the exit prompt"));
+  h.send(keys::kEnter);
+  // The closing message waits for a key too.
+  for (int i = 0; i < 3 && !h.waitExit(milliseconds{2000}); ++i) h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  for (const int mouseMode : {1000, 1002, 1003, 1006}) EXPECT_FALSE(h.modes().isOn(mouseMode)) << mouseMode;
+}
+
+// The keys learned from the terminal's description are those of its keypad mode (st sends Delete as CSI 3~ only
+// then): on with the screen, off again at the end, as the shell expects the keys it knows.
+TEST_F(InputFlow, TheTerminalsKeypadModeIsOnWhileTheProgramRunsAndOffAfter) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h));
+  EXPECT_TRUE(h.modes().isOn(1));
+  const std::size_t on = h.output().rfind("\x1b[?1h\x1b=");
+  ASSERT_NE(on, std::string::npos);
+  h.send(keys::kAltX);
+  h.settle();
+  h.send(keys::kEnter);
+  if (!h.waitExit(milliseconds{3000})) h.send(keys::kEnter);
+  ASSERT_TRUE(h.waitExit(kWait).has_value()) << h.dump();
+  EXPECT_FALSE(h.modes().isOn(1));
+  EXPECT_GT(h.output().rfind("\x1b[?1l\x1b>"), on);
 }
 
 TEST_F(InputFlow, WhileTheTerminalIsTooSmallKeysWaitAndClicksAreDropped) {

@@ -41,7 +41,7 @@ std::string utf8(char32_t c) {
 
 bool inheritedVariableToDrop(std::string_view name) {
   return name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
-         name.rfind("QUINDLE_", 0) == 0;
+         name == "STY" || name.rfind("QUINDLE_", 0) == 0;
 }
 
 // The child must not inherit what the test runner changed: ignored signals survive exec.
@@ -177,10 +177,30 @@ PtyHarness::PtyHarness(const LaunchOptions& options)
 
 PtyHarness::~PtyHarness() = default;
 
+namespace {
+
+// How many bytes at the end of text begin a UTF-8 character that the text does not finish.
+std::size_t unfinishedTail(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back for its lead
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void PtyHarness::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
   modes_.feed(std::string_view(bytes, length));
-  vterm_input_write(vterm_.get(), bytes, length);
+  // libvterm 0.1 shows a character split between two writes as U+FFFD and puts the next one a cell further
+  // on, so the emulator is given whole characters only, as a read of the terminal may cut one anywhere.
+  unfinishedCharacter_.append(bytes, length);
+  const std::size_t held = unfinishedTail(unfinishedCharacter_);
+  vterm_input_write(vterm_.get(), unfinishedCharacter_.data(), unfinishedCharacter_.size() - held);
+  unfinishedCharacter_.erase(0, unfinishedCharacter_.size() - held);
 }
 
 bool PtyHarness::readAvailable(milliseconds wait) {

@@ -75,7 +75,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct LaunchOptions {
   std::vector<std::string> argv;
-  // Set in the child over the test's environment, from which TERM, COLORTERM, LINES, COLUMNS and every
+  // Set in the child over the test's environment, from which TERM, COLORTERM, LINES, COLUMNS, TMUX, STY and every
   // QUINDLE_ variable are removed first, so a test never inherits the terminal it runs in.
   std::vector<std::pair<std::string, std::string>> environment;
   int columns = 80;
@@ -164,6 +164,7 @@ class PtyHarness {
   bool alternateScreen_ = false;
   PrivateModeTracker modes_;
   std::string output_;
+  std::string unfinishedCharacter_;  // a UTF-8 character cut by the end of a read, held for the emulator
 };
 
 // The program the scenarios run: this build's quindle, or another build named by QUINDLE_E2E_BINARY.

@@ -56,6 +56,16 @@ TEST(PtyHarness, ReadsCharactersColoursAndCursor) {
   EXPECT_FALSE(h.alternateScreen());
 }
 
+// A read of the terminal may end inside a character; the screen must still hold it whole, in its own cell.
+TEST(PtyHarness, ACharacterCutBetweenTwoReadsStaysOneCell) {
+  PtyHarness h(
+      shell("printf 'a\\342\\224'; sleep 0.2; printf '\\200b\\342'; sleep 0.2; printf '\\226\\210c\\033[?25l'; "
+            "sleep 5"));
+  ASSERT_TRUE(h.waitFor([](const PtyHarness& s) { return !s.cursorVisible(); }, kWait));
+  EXPECT_EQ(h.rowText(1).substr(0, 9), "a\u2500b\u2588c");
+  EXPECT_EQ(h.cursorColumn(), 6);
+}
+
 TEST(PtyHarness, FollowsTheAlternateScreen) {
   PtyHarness h(shell("printf 'normal'; sleep 0.2; printf '\\033[?1049h\\033[Halt'; sleep 0.3; printf '\\033[?1049l'"));
   ASSERT_TRUE(h.waitFor([](const PtyHarness& s) { return s.alternateScreen() && s.text(1, 1, 3) == "alt"; }, kWait));

@@ -20,6 +20,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/virtual/virtual_machine.h"
+#include "support/probe_terminal.h"
 #include "ui/kit.h"
 
 namespace quindle::platform::terminal {
@@ -328,12 +329,12 @@ TEST(TerminalProbeVtermTest, TheProbeFindsWhatTheEmulatorDoesAndLeavesNoTrace) {
                         Case{"no palette, the cursor on the bottom row", false, "\x1b[25;1H$ quindle", 25, {24, 9}}}) {
     Emulator emulator({80, 25}, c.answersPalette);
     emulator.feed(c.before);
-    TerminalAbilities abilities;
-    std::string leftover;
+    test_support::ProbeResult probed;
     {
       EmulatedTerminal terminal(emulator);
-      abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 5000);
+      probed = test_support::probeTerminal(terminal.fd(), terminal.fd(), 5000);
     }
+    const TerminalAbilities& abilities = probed.abilities;
     // libvterm repeats glyphs.
     EXPECT_TRUE(abilities.repeat) << c.what;
     EXPECT_EQ(abilities.palette, c.answersPalette) << c.what;
@@ -343,7 +344,7 @@ TEST(TerminalProbeVtermTest, TheProbeFindsWhatTheEmulatorDoesAndLeavesNoTrace) {
         EXPECT_EQ(reported, emulator.palette(i)) << c.what << ": colour " << i;
       }
     }
-    EXPECT_EQ(leftover, "") << c.what;
+    EXPECT_TRUE(probed.keys.empty()) << c.what;
     // The screen is as the shell left it, and so is the cursor.
     constexpr std::u32string_view kPrompt = U"$ quindle";
     for (int row = 1; row <= 25; ++row) {
@@ -370,9 +371,8 @@ struct Rig {
   Renderer::Options probed(const Setting& setting) {
     TerminalAbilities abilities;
     if (setting.palette || setting.repeat) {
-      std::string leftover;
       EmulatedTerminal terminal(emulator);
-      abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 5000);
+      abilities = test_support::probeTerminal(terminal.fd(), terminal.fd(), 5000).abilities;
     }
     // A setting without REP stands for a terminal that lacks it.
     abilities.repeat = abilities.repeat && setting.repeat;

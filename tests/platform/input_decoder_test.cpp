@@ -17,8 +17,8 @@ using Events = std::vector<std::string>;
 std::string describe(const InputEvent& event) {
   char text[64];
   if (event.kind == InputEvent::Kind::key) {
-    std::snprintf(text, sizeof text, "key %02X/%02X%s", event.key.character, event.key.scanCode,
-                  event.key.pasted ? " pasted" : "");
+    std::snprintf(text, sizeof text, "key %02X/%02X%s alt %02X", event.key.character, event.key.scanCode,
+                  event.key.pasted ? " pasted" : "", event.key.altScanCode);
   } else {
     static const char* const actions[] = {"press", "release", "drag", "double"};
     static const char* const buttons[] = {"left", "right", "middle"};
@@ -34,9 +34,9 @@ Events describe(const std::vector<InputEvent>& events) {
   return out;
 }
 
-std::string key(std::uint8_t character, std::uint8_t scanCode, bool pasted = false) {
+std::string key(std::uint8_t character, std::uint8_t scanCode, bool pasted = false, std::uint8_t altScanCode = 0) {
   InputEvent e;
-  e.key = {character, scanCode, pasted};
+  e.key = {character, scanCode, pasted, altScanCode};
   return describe(e);
 }
 std::string pasted(char c) { return key(static_cast<std::uint8_t>(c), scan::scanCodeOf(c), true); }
@@ -81,7 +81,7 @@ const std::vector<Case>& cases() {
       {"ASCII text", {"aZ 1!~"}, {typed('a'), typed('Z'), typed(' '), typed('1'), typed('!'), typed('~')}},
       {"UTF-8 in code page 437",
        {"\xC3\xA9\xC2\xA3\xE2\x96\x91\xCF\x80"},
-       {key(0x82, 0), key(0x9C, 0), key(0xB0, 0), key(0xE3, 0)}},
+       {key(0x82, 0, false, 0x17), key(0x9C, 0), key(0xB0, 0), key(0xE3, 0)}},  // é is i with the eighth bit
       {"UTF-8 the code page lacks is dropped",
        {"\xE2\x82\xAC"
         "a\xF0\x9F\x98\x80"
@@ -214,7 +214,7 @@ const std::vector<Case>& cases() {
        {kAltO, kEnter, kAltO, key('\t', scan::kTab), kAltO, typed(' ')}},
       {"Alt-O then Esc", {"\x1BO\x1B", "x"}, {kAltO, kEsc, typed('x')}},
       {"Alt-O then Alt-X", {"\x1BO\x1Bx"}, {kAltO, extended(0x2D)}},
-      {"Alt-O then a non-ASCII letter", {"\x1BO\xC3\xA9"}, {kAltO, key(0x82, 0)}},
+      {"Alt-O then a non-ASCII letter", {"\x1BO\xC3\xA9"}, {kAltO, key(0x82, 0, false, 0x17)}},
       {"Alt-O then digits and a letter",
        {"\x1BO2b\x1BO1;5z"},
        {kAltO, typed('2'), typed('b'), kAltO, typed('1'), typed(';'), typed('5'), typed('z')}},
@@ -327,6 +327,59 @@ const std::vector<Case>& cases() {
        {"\x1B[1;2;3;4;5;6~"
         "a"},
        {typed('a')}},
+
+      // Replies in every form terminals send them: never keys.
+      {"device attributes with many parameters (xterm)",
+       {"\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c"
+        "a"},
+       {typed('a')}},
+      {"8-bit CSI replies",
+       {"\x9B"
+        "2;4R\x9B?62;c"
+        "a"},
+       {typed('a')}},
+      {"8-bit OSC up to 8-bit ST, DCS, APC",
+       {"\x9D"
+        "4;1;rgb:cdcd/0000/0000\x9C\x90"
+        "1$r0m\x9C\x9F"
+        "x\x9C"
+        "a"},
+       {typed('a')}},
+      {"C1 controls sent as UTF-8",
+       {"\xC2\x9B"
+        "2;4R\xC2\x9D"
+        "4;1;rgb:00/00/00\xC2\x9C"
+        "a"},
+       {typed('a')}},
+      {"an OSC ended by a lone ESC, then another (rxvt-unicode)",
+       {"\x1B]4;0;rgb:0000/0000/0000\x1B\x1B]4;1;rgb:cdcd/0000/0000\x1B\x1B[?1;2c"
+        "a"},
+       {typed('a')}},
+      {"a lone-ESC end, then the Esc key", {"\x1B]4;0;rgb:00/00/00\x1B\x1B", "a"}, {kEsc, typed('a')}},
+      {"a lone-ESC end, then a letter typed is the letter, not Alt", {"\x1B]4;0;rgb:00/00/00\x1Bx"}, {typed('x')}},
+      {"a lone-ESC end at the end of what came", {"\x1B]4;0;rgb:00/00/00\x1B", "x"}, {typed('x')}},
+      {"an OSC far too long to be an answer is swallowed to its end",
+       {"\x1B]4;1;" + std::string(100000, '0') +
+        "\x1B\\"
+        "a"},
+       {typed('a')}},
+      {"an 8-bit ST does not end a 7-bit string",
+       {"\x1B]0;\xC5\x9C"
+        "x\x07"
+        "a"},
+       {typed('a')}},
+      {"a stray ST",
+       {"\x9C"
+        "a"},
+       {typed('a')}},
+
+      // Alt as the eighth bit of a letter (xterm's Meta without Esc), as UTF-8: the letter too, where it can be typed.
+      {"Alt-Q, Alt-O, Alt-T as n, i, o with marks",
+       {"\xC3\xB1\xC3\xAF\xC3\xB4"},
+       {key(0xA4, 0, false, 0x10), key(0x8B, 0, false, 0x18), key(0x93, 0, false, 0x14)}},
+      {"Alt-X as o-slash, which code page 437 lacks: only Alt", {"\xC3\xB8"}, {extended(0x2D)}},
+      {"Alt + a digit and an uppercase letter", {"\xC2\xB1\xC3\x98"}, {key(0xF1, 0, false, 0x78), extended(0x2D)}},
+      {"a character with no letter under it is only itself", {"\xC2\xBF\xC2\xA3"}, {key(0xA8, 0), key(0x9C, 0)}},
   };
   return table;
 }
@@ -430,13 +483,36 @@ TEST(InputDecoder, EscEscGivesOneEscAtOnceAndWaitsForTheSecond) {
 
 TEST(InputDecoder, TheTimeoutIsASetting) {
   InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 200});
-  decoder.feed("\x1B[1;", 10);
+  decoder.feed("\x1BO", 10);
   EXPECT_EQ(decoder.deadline(), 210u);
   decoder.feed("5", 150);
   EXPECT_EQ(decoder.deadline(), 210u);  // counted from the start of the sequence
   decoder.tick(209);
-  decoder.feed("A", 209);
-  EXPECT_EQ(describe(decoder.take()), Events{extended(0x8D)});
+  decoder.feed("P", 209);
+  EXPECT_EQ(describe(decoder.take()), Events{extended(0x5E)});  // Ctrl-F1
+}
+
+// Past the point where it could be Alt and a key, a sequence is a reply or a key cut by a pause: its tail must
+// not be typed, so it waits longer, from its last byte.
+TEST(InputDecoder, ASequenceUnderWayWaitsLongerForItsEnd) {
+  InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35, .sequenceIdleMs = 1000});
+  decoder.feed("\x1B", 10);
+  EXPECT_EQ(decoder.deadline(), 45u);
+  decoder.feed("[", 15);
+  EXPECT_EQ(decoder.deadline(), 1015u);
+  decoder.feed("2;", 20);
+  EXPECT_EQ(decoder.deadline(), 1020u);
+  decoder.tick(1019);
+  decoder.feed("1R", 1019);
+  decoder.feed("\x1B]4;1;rgb:", 1100);
+  EXPECT_EQ(decoder.deadline(), 2100u);
+  decoder.tick(2099);
+  decoder.feed("cdcd/0000/0000\x1B", 2099);
+  EXPECT_EQ(decoder.deadline(), 3099u);  // an ESC that may be ST's first half, or rxvt-unicode's whole end
+  decoder.tick(3099);
+  decoder.feed("\\", 3100);
+  EXPECT_EQ(describe(decoder.take()), Events{typed('\\')});
+  EXPECT_EQ(decoder.takeReplies().size(), 2u);
 }
 
 TEST(InputDecoder, ASecondLeftPressOnTheSameCellSoonIsADoubleClick) {
@@ -542,6 +618,57 @@ TEST(InputDecoder, APasteWaitsForItsEndWhileBytesKeepComing) {
   decoder.tick(1899);
   decoder.feed("1~b", 1899);
   EXPECT_EQ(describe(decoder.take()), (Events{pasted('a'), typed('b')}));
+}
+
+// A flush of the keyboard drops what is still arriving too; a reply under way is still read to its end.
+TEST(InputDecoder, WhatIsPendingWhenDiscardedGivesNoKey) {
+  struct Case {
+    const char* what;
+    std::string before;  // fed, then discardPending
+    std::string after;   // fed after it, the pause after that
+    Events expected;
+  };
+  const std::vector<Case> cases = {
+      {"a lone Esc", "\x1B", "", {}},
+      {"a lone Esc, then a letter within its timeout", "\x1B", "x", {}},
+      {"Esc Esc: the second is discarded too", "\x1B\x1B", "", {kEsc}},
+      {"a key's sequence cut short", "\x1B[1;", "5A", {}},
+      {"a character cut short", "\xC3", "\xA9", {}},
+      {"Alt-O waiting for the pause", "\x1BO", "", {}},
+      {"a reply under way is read to its end, not typed", "\x1B]4;1;rgb:00", "00/0000/0000\x1B\\a", {typed('a')}},
+      {"nothing pending: the next keys are keys", "", "\x1B[Ab", {extended(scan::kUp), typed('b')}},
+      {"keys after the discarded one are keys", "\x1B[", "A\x1B[B", {extended(scan::kDown)}},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    decoder.feed(c.before, 100);
+    const Events before = describe(decoder.take());
+    decoder.discardPending();
+    decoder.feed(c.after, 110);
+    decoder.tick(10'000);
+    Events all = before;
+    for (const std::string& e : describe(decoder.take())) all.push_back(e);
+    EXPECT_EQ(all, c.expected) << c.what;
+    decoder.feed("\x1B", 20'000);
+    decoder.tick(30'000);
+    EXPECT_EQ(describe(decoder.take()), Events{kEsc}) << c.what << ": the next Esc is a key again";
+  }
+}
+
+// The terminal's description names its keys: its sequences are read as those keys, before any built-in reading.
+TEST(InputDecoder, KeysLearnedFromTheTerminalWinOverTheBuiltInReading) {
+  InputDecoder decoder;
+  decoder.learnKeys({{"\x1B[P", NamedKey::del},
+                     {"\x1B[4h", NamedKey::insert},
+                     {"\x1BOw", NamedKey::f9},
+                     {"\x1B[[E", NamedKey::home},
+                     {"\x1B[Z", NamedKey::backTab},
+                     {"\x1B", NamedKey::f1}});  // too short to be a key's sequence: not learned
+  decoder.feed("\x1B[P\x1B[4h\x1BOw\x1B[[E\x1B[Z\x1B[Q\x1B[2~\x1B[1;2P", 0);
+  decoder.tick(1000);
+  EXPECT_EQ(describe(decoder.take()),
+            (Events{extended(scan::kDel), extended(scan::kIns), extended(0x43), extended(scan::kHome), kShiftTab,
+                    extended(0x3C), extended(scan::kIns), extended(0x54)}));
 }
 
 }  // namespace

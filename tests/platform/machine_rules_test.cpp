@@ -230,7 +230,7 @@ std::vector<std::string> onTheTerminal(const Scenario& s) {
         std::string report;
         {
           terminal::TerminalBackend backend(terminal::TerminalSession::start(STDIN_FILENO, STDOUT_FILENO).session,
-                                            STDIN_FILENO, {.probe = false, .speaker = nullptr});
+                                            STDIN_FILENO, {.probe = false, .terminfo = {}, .speaker = nullptr});
           Log log;
           Recorder recorder(backend, log);
           MachineCore core(recorder);

@@ -7,14 +7,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/probe_terminal.h"
 #include "support/pseudo_terminal.h"
 
 namespace quindle::platform::terminal {
@@ -60,6 +65,41 @@ const std::string kRepeated = "\x1b[7;5R\x1b[7;8R";  // the cursor three columns
 const std::string kIgnored = "\x1b[7;5R\x1b[7;6R";   // one column on: the glyph alone
 const std::string kAttributes = "\x1b[?62;22c";
 
+// The stream as the terminal backend reads it: the decoder takes the replies out and the probe reads them.
+struct Read {
+  ProbeAnswers answers;
+  std::vector<InputEvent> keys;
+};
+
+Read readAnswers(std::string_view stream, bool byteByByte = false) {
+  Read read;
+  InputDecoder decoder;
+  decoder.expectCursorReports(kProbeCursorReports);
+  for (std::size_t at = 0; at < stream.size(); at += byteByByte ? 1 : stream.size()) {
+    decoder.feed(stream.substr(at, byteByByte ? 1 : stream.size()), 0);
+    for (const TerminalReply& reply : decoder.takeReplies()) read.answers.take(reply);
+  }
+  decoder.tick(60'000);
+  read.keys = decoder.take();
+  return read;
+}
+
+// The keys these bytes are, read with no answer awaited.
+std::vector<InputEvent> keysOf(std::string_view bytes) {
+  InputDecoder decoder;
+  decoder.feed(bytes, 0);
+  decoder.tick(60'000);
+  return decoder.take();
+}
+
+bool sameKeys(const std::vector<InputEvent>& a, const std::vector<InputEvent>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || !(a[i].key == b[i].key) || !(a[i].mouse == b[i].mouse)) return false;
+  }
+  return true;
+}
+
 TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
   struct Case {
     const char* what;
@@ -79,7 +119,9 @@ TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
        "a\x1b[A" + kRepeated + "\x1b" + paletteAnswers(0, 7) + "\x1b[1;2R\x1bx" + paletteAnswers(8, 15) + "\xc3\xa9" +
            kAttributes + "z\x1b[B",
        true, true, "a\x1b[A\x1b\x1b[1;2R\x1bx\xc3\xa9z\x1b[B"},
-      {"a modified F3 is no cursor report", "\x1b[7;5R\x1b[1;4R\x1b[7;8R" + kAttributes, false, true, "\x1b[1;4R"},
+      // Awaited, a report on row 1 is a report (a one-row terminal); once the reports are in, it is a modified F3.
+      {"a report on row 1 while one is awaited", "\x1b[7;5R\x1b[1;8R" + kAttributes, false, true, ""},
+      {"a modified F3 after the reports", kRepeated + "\x1b[1;4R" + kAttributes, false, true, "\x1b[1;4R"},
       // No key comes as a string: what is not an answer of ours is dropped.
       {"answers to something else", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]4;99;rgb:00/00/00\x07" + kAttributes, false,
        false, ""},
@@ -87,17 +129,12 @@ TEST(ProbeAnswers, ReadsWhatTheTerminalAnswers) {
   };
   for (const Case& c : cases) {
     for (const bool byteByByte : {false, true}) {
-      ProbeAnswers answers;
-      if (byteByByte) {
-        for (char byte : c.answers) answers.feed(std::string_view(&byte, 1));
-      } else {
-        answers.feed(c.answers);
-      }
-      const TerminalAbilities abilities = answers.abilities();
-      EXPECT_TRUE(answers.complete()) << c.what;
+      const Read read = readAnswers(c.answers, byteByByte);
+      const TerminalAbilities abilities = read.answers.abilities();
+      EXPECT_TRUE(read.answers.complete()) << c.what;
       EXPECT_EQ(abilities.palette, c.palette) << c.what;
       EXPECT_EQ(abilities.repeat, c.repeat) << c.what;
-      EXPECT_EQ(answers.leftover(), c.leftover) << c.what << (byteByByte ? ", byte by byte" : "");
+      EXPECT_TRUE(sameKeys(read.keys, keysOf(c.leftover))) << c.what << (byteByByte ? ", byte by byte" : "");
       if (c.palette) {
         EXPECT_EQ(abilities.userPalette, kXterm) << c.what;
       }
@@ -152,41 +189,145 @@ std::string answersOf(const std::string& request, bool repeatsOnlyAscii) {
 // lines and shades, which tmux then drops, leaving holes all over the screen.
 TEST(ProbeAnswers, REPIsTrustedOnlyWhereItRepeatsTheGlyphsTheScreenRepeats) {
   for (const bool onlyAscii : {false, true}) {
-    ProbeAnswers answers;
-    answers.feed(answersOf(probeRequest(), onlyAscii));
-    ASSERT_TRUE(answers.complete());
-    EXPECT_EQ(answers.abilities().repeat, !onlyAscii) << (onlyAscii ? "tmux's rule" : "xterm's rule");
+    const Read read = readAnswers(answersOf(probeRequest(), onlyAscii));
+    ASSERT_TRUE(read.answers.complete());
+    EXPECT_EQ(read.answers.abilities().repeat, !onlyAscii) << (onlyAscii ? "tmux's rule" : "xterm's rule");
   }
 }
 
-TEST(ProbeAnswers, WhatIsCutShortIsLeftForTheDecoder) {
-  ProbeAnswers answers;
-  answers.feed(kRepeated + "q" + paletteAnswers(2) + "\x1b]4;2;rgb:00");
-  EXPECT_FALSE(answers.complete());
-  EXPECT_FALSE(answers.abilities().palette);
-  EXPECT_TRUE(answers.abilities().repeat);
-  // The decoder swallows the rest of the string when it comes.
-  EXPECT_EQ(answers.leftover(), "q\x1b]4;2;rgb:00");
-  // A string that never ends is none of ours; it is handed on, not held.
-  ProbeAnswers unending;
-  unending.feed("\x1b]4;1;" + std::string(1000, '0') + "k");
-  EXPECT_EQ(unending.leftover().size(), 1007u);
+TEST(ProbeAnswers, AnAnswerCutShortCountsForNothingAndTypesNothing) {
+  const Read read = readAnswers(kRepeated + "q" + paletteAnswers(2) + "\x1b]4;2;rgb:00");
+  EXPECT_FALSE(read.answers.complete());
+  EXPECT_FALSE(read.answers.abilities().palette);
+  EXPECT_TRUE(read.answers.abilities().repeat);
+  EXPECT_TRUE(sameKeys(read.keys, keysOf("q")));
 }
 
-// Read as the answers come among the keys (the first frame does not wait for them): keys go on in order as soon
-// as they are known to be keys, a key cut in two by a read waits for its other half, and the answers still count.
+// Read as the answers come among the keys (the first frame does not wait for them), five bytes a read.
 TEST(ProbeAnswers, KeysAmongAnswersGoOnAsTheyCome) {
-  ProbeAnswers answers;
-  std::string keys;
   const std::string stream = "a" + kRepeated + "b\x1b[A" + paletteAnswers(16) + "c" + kAttributes + "d";
+  InputDecoder decoder;
+  decoder.expectCursorReports(kProbeCursorReports);
+  ProbeAnswers answers;
+  std::vector<InputEvent> keys;
   for (std::size_t at = 0; at < stream.size(); at += 5) {
-    answers.feed(std::string_view(stream).substr(at, 5));
-    keys += answers.takeLeftover();
+    decoder.feed(std::string_view(stream).substr(at, 5), at);
+    for (const TerminalReply& reply : decoder.takeReplies()) answers.take(reply);
+    for (const InputEvent& key : decoder.take()) keys.push_back(key);
   }
   EXPECT_TRUE(answers.complete());
-  EXPECT_EQ(keys + answers.leftover(), "ab\x1b[Acd");
+  EXPECT_TRUE(sameKeys(keys, keysOf("ab\x1b[Acd")));
   EXPECT_TRUE(answers.abilities().palette);
   EXPECT_TRUE(answers.abilities().repeat);
+}
+
+// ---- what real terminals answer (tests/platform/terminal_answers)
+
+std::string answersOfTerminal(const std::string& name) {
+  const std::string path = std::string(QUINDLE_TERMINAL_ANSWERS) + "/answers-" + name + ".bin";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RealTerminal {
+  const char* name;
+  bool palette;
+  bool repeat;
+};
+constexpr RealTerminal kRealTerminals[] = {
+    {"xterm", true, true},  {"urxvt", true, false},          {"st", true, true},
+    {"kitty", true, true},  {"konsole", true, true},         {"gnome", true, true},
+    {"sakura", true, true}, {"lxterminal", true, true},      {"xfce4", true, true},
+    {"mlterm", true, true}, {"tmux-in-xterm", false, false}, {"screen-in-xterm", false, false},
+};
+
+// The answers in two reads, pauseMs apart (the loop ticking in between), and what came of them.
+Read readInTwo(const std::string& answers, std::size_t cut, std::uint64_t pauseMs) {
+  Read read;
+  InputDecoder decoder;
+  decoder.expectCursorReports(kProbeCursorReports);
+  decoder.feed(std::string_view(answers).substr(0, cut), 1000);
+  decoder.tick(1000 + pauseMs);
+  decoder.feed(std::string_view(answers).substr(cut), 1000 + pauseMs);
+  decoder.tick(100'000);
+  for (const TerminalReply& reply : decoder.takeReplies()) read.answers.take(reply);
+  read.keys = decoder.take();
+  return read;
+}
+
+TEST(ProbeAnswers, WhatRealTerminalsAnswerIsTakenWholeInOneReadOrTwo) {
+  for (const RealTerminal& terminal : kRealTerminals) {
+    const std::string answers = answersOfTerminal(terminal.name);
+    ASSERT_FALSE(answers.empty()) << terminal.name;
+    for (std::size_t cut = 0; cut < answers.size(); ++cut) {
+      const std::string_view first = std::string_view(answers).substr(0, cut);
+      // A read boundary, and a pause longer than the Esc timeout. A pause right after the ESC that begins an answer
+      // makes that ESC the Esc key: a terminal writes each answer whole, so only a slow network can cut one there,
+      // and nothing could tell it from the key then.
+      const bool afterAnIntroducingEsc = first.ends_with('\x1b') && (answers[cut] == '[' || answers[cut] == ']');
+      for (const std::uint64_t pauseMs : {10, 500}) {
+        if (pauseMs > 35 && afterAnIntroducingEsc) continue;
+        const Read read = readInTwo(answers, cut, pauseMs);
+        const std::string where =
+            std::string(terminal.name) + " cut at " + std::to_string(cut) + ", " + std::to_string(pauseMs) + " ms";
+        EXPECT_TRUE(read.keys.empty()) << where << ": " << read.keys.size() << " keys";
+        EXPECT_TRUE(read.answers.complete()) << where;
+        EXPECT_EQ(read.answers.abilities().palette, terminal.palette) << where;
+        EXPECT_EQ(read.answers.abilities().repeat, terminal.repeat) << where;
+        if (!read.keys.empty()) break;
+      }
+    }
+  }
+}
+
+// Answers that come late, after the probe stopped listening, and keys typed among them at random read boundaries:
+// exactly the keys come out, in order.
+TEST(ProbeAnswers, AnswersAmongKeysAtRandomReadBoundariesLeaveExactlyTheKeys) {
+  struct Key {
+    std::string bytes;
+    bool pauseAfter;  // a lone Esc is the key only once its timeout has passed
+  };
+  // No '\' or '[' alone: right after rxvt-unicode's lone-ESC end they would make it ST or a CSI.
+  const std::vector<Key> keys = {{"a", false},         {"Z", false},       {"\r", false},       {"\x1b[A", false},
+                                 {"\x1bOP", false},    {"\x1b[3~", false}, {"\xc3\xa9", false}, {"\x1bx", false},
+                                 {"\x1b[1;2R", false}, {"\x1b", true},     {"\x7f", false},     {"\x1b[15;5~", false}};
+  std::vector<std::string> answers;
+  for (const RealTerminal& terminal : kRealTerminals) answers.push_back(answersOfTerminal(terminal.name));
+
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 300; ++round) {
+    std::string stream;
+    std::vector<std::size_t> pauses;  // stream offsets after which the input pauses
+    std::vector<InputEvent> expected;
+    const int items = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int i = 0; i < items; ++i) {
+      if (random() % 3 == 0) {
+        stream += answers[random() % answers.size()];
+        continue;
+      }
+      const Key& key = keys[random() % keys.size()];
+      stream += key.bytes;
+      for (const InputEvent& event : keysOf(key.bytes)) expected.push_back(event);
+      if (key.pauseAfter) pauses.push_back(stream.size());
+    }
+    InputDecoder decoder;  // late: no cursor report awaited, so CSI 1;2R is Shift-F3
+    std::uint64_t now = 1000;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+      std::size_t end = std::min(stream.size(), at + 1 + random() % 40);
+      for (std::size_t pause : pauses) {
+        if (pause > at && pause < end) end = pause;
+      }
+      decoder.feed(std::string_view(stream).substr(at, end - at), now);
+      const bool pause = std::find(pauses.begin(), pauses.end(), end) != pauses.end();
+      now += pause ? 100 : random() % 20;
+      decoder.tick(now);
+      at = end;
+    }
+    decoder.tick(now + 100'000);
+    EXPECT_TRUE(sameKeys(decoder.take(), expected)) << "round " << round;
+  }
 }
 
 // The terminal's end of a socket pair, answering as a script says.
@@ -243,55 +384,50 @@ TEST(ProbeTerminal, ATerminalThatAnswersEverything) {
     send(fd, kRepeated + paletteAnswers(0, 15, 4, "\a"));
     send(fd, kAttributes);
   });
-  std::string leftover = "stale";
-  const TerminalAbilities abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover);
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.fd(), terminal.fd());
   EXPECT_EQ(terminal.request(), probeRequest());
-  EXPECT_TRUE(abilities.palette);
-  EXPECT_EQ(abilities.userPalette, kXterm);
-  EXPECT_TRUE(abilities.repeat);
-  EXPECT_EQ(leftover, "k");
+  EXPECT_TRUE(probed.abilities.palette);
+  EXPECT_EQ(probed.abilities.userPalette, kXterm);
+  EXPECT_TRUE(probed.abilities.repeat);
+  EXPECT_TRUE(sameKeys(probed.keys, keysOf("k")));
 }
 
 TEST(ProbeTerminal, ATerminalThatIgnoresThePaletteQueryCostsNoTimeout) {
   FakeTerminal terminal([](int fd, const std::string&) { send(fd, kIgnored + kAttributes); });
-  std::string leftover;
   const auto start = std::chrono::steady_clock::now();
   // With a minute to wait, only the device attributes answer can have ended it.
-  const TerminalAbilities abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 60'000);
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.fd(), terminal.fd(), 60'000);
   EXPECT_LT(msSince(start), 30'000);
-  EXPECT_FALSE(abilities.palette);
-  EXPECT_FALSE(abilities.repeat);
-  EXPECT_EQ(leftover, "");
+  EXPECT_FALSE(probed.abilities.palette);
+  EXPECT_FALSE(probed.abilities.repeat);
+  EXPECT_TRUE(probed.keys.empty());
 }
 
 TEST(ProbeTerminal, ASilentTerminalEndsAtTheTimeoutWithTheKeysTypedMeanwhile) {
   FakeTerminal terminal([](int fd, const std::string&) { send(fd, "ab\x1b"); });
-  std::string leftover;
   const auto start = std::chrono::steady_clock::now();
-  const TerminalAbilities abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 50);
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.fd(), terminal.fd(), 50);
   EXPECT_GE(msSince(start), 49);
-  EXPECT_FALSE(abilities.palette);
-  EXPECT_FALSE(abilities.repeat);
-  EXPECT_EQ(leftover, "ab\x1b");
+  EXPECT_FALSE(probed.abilities.palette);
+  EXPECT_FALSE(probed.abilities.repeat);
+  EXPECT_TRUE(sameKeys(probed.keys, keysOf("ab\x1b")));
 }
 
 TEST(ProbeTerminal, AnswersAfterTheTimeoutCountForNothing) {
   int terminalFd = -1;
   FakeTerminal terminal([&terminalFd](int fd, const std::string&) { terminalFd = fd; });
-  std::string leftover;
-  const TerminalAbilities abilities = probeTerminal(terminal.fd(), terminal.fd(), leftover, 30);
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.fd(), terminal.fd(), 30);
   terminal.request();
   send(terminalFd, kRepeated + paletteAnswers(16) + kAttributes);
-  EXPECT_FALSE(abilities.palette);
-  EXPECT_FALSE(abilities.repeat);
-  EXPECT_EQ(leftover, "");
+  EXPECT_FALSE(probed.abilities.palette);
+  EXPECT_FALSE(probed.abilities.repeat);
+  EXPECT_TRUE(probed.keys.empty());
 }
 
 TEST(ProbeTerminal, NothingIsAskedOfATerminalNotInRawMode) {
   test_support::PseudoTerminal terminal;
-  std::string leftover;
-  const TerminalAbilities abilities = probeTerminal(terminal.slave(), terminal.slave(), leftover, 1000);
-  EXPECT_FALSE(abilities.palette);
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.slave(), terminal.slave(), 1000);
+  EXPECT_FALSE(probed.asked);
   pollfd in{terminal.master(), POLLIN, 0};
   EXPECT_EQ(poll(&in, 1, 0), 0) << "the probe wrote to a terminal that would echo its answers";
 }

@@ -417,6 +417,30 @@ TEST(DialogForm, PastedTextGoesIntoTheFieldAndNowhereElse) {
   EXPECT_EQ(numbers.form.focusedId(), kPickId);
 }
 
+// xterm's Alt where Esc cannot carry it (under tmux or GNU screen): the letter with its eighth bit set, which the
+// terminal platform reads both ways. The field with the focus takes the character; anywhere else it is Alt.
+TEST(DialogForm, ALetterWithTheEighthBitIsTypedInAFieldAndAltElsewhere) {
+  const platform::KeyEvent altT{0x93, 0, false, 0x14};  // ô, or Alt-T
+  const platform::KeyEvent altX{0, 0x2D, false, 0x2D};  // ø, which code page 437 lacks: Alt-X only
+  for (const bool inField : {true, false}) {
+    FormRig rig;
+    std::vector<KeyCode> seen;
+    rig.form.setKeyHook([&](KeyCode& key, std::uint8_t&, std::uint8_t&, std::uint16_t&) {
+      seen.push_back(key);
+      return form_action::kNone;
+    });
+    rig.press(kEnd);
+    if (!inField) rig.press({kTab, kTab});  // to the radio group
+    rig.vm.input.script(altT);
+    rig.vm.input.script(altX);
+    rig.runUntilInputEnds();
+    const std::vector<KeyCode> expected =
+        inField ? std::vector<KeyCode>{kEnd, 0x93, kAltX} : std::vector<KeyCode>{kEnd, kTab, kTab, kAltT, kAltX};
+    EXPECT_EQ(seen, expected) << (inField ? "in the field" : "on the radio group");
+    EXPECT_EQ(rig.name->text(), inField ? "Ada\x93" : "Ada");
+  }
+}
+
 TEST(DialogForm, BoxesAndWindowsDropPastedKeys) {
   test_support::VirtualKit rig;
   MessageBox box(rig.kit);

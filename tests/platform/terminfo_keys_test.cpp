@@ -1,0 +1,124 @@
+#include "platform/terminal/terminfo_keys.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace quindle::platform::terminal {
+namespace {
+
+// Strings from an entry are written to the terminal only when they are plain keypad mode settings: TERMINFO is
+// the user's to point anywhere, and an entry could otherwise make the program write anything.
+TEST(TerminfoKeys, OnlyPlainModeSettingsAreTakenAsTheKeypadMode) {
+  struct Case {
+    const char* what;
+    std::string string;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"xterm's smkx", "\x1b[?1h\x1b=", true},
+      {"xterm's rmkx", "\x1b[?1l\x1b>", true},
+      {"rxvt's smkx", "\x1b=", true},
+      {"several modes in one", "\x1b[?1;66h", true},
+      {"empty", "", false},
+      {"an erase", "\x1b[2J", false},
+      {"a clipboard write", "\x1b]52;c;ZXZpbA==\x07", false},
+      {"a padding delay", "\x1b[?1h$<5>", false},
+      {"a mode without a number", "\x1b[?h", false},
+      {"cut short", "\x1b[?1", false},
+      {"a control byte after it", "\x1b[?1h\r", false},
+      {"too long", std::string("\x1b[?1h") + std::string(30, '\x1b') + "=", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isKeypadModeString(c.string), c.taken) << c.what;
+}
+
+TEST(TerminfoKeys, OnlyKeySequencesTheDecoderCanMatchAreLearned) {
+  const TerminfoKeys keys = checkTerminfoKeys({
+      {"kdch1", "\x1b[P"},   // st's Delete outside keypad mode: learned, it wins over F1
+      {"kich1", "\x1b[4h"},  // st's Insert
+      {"kcub1", "\x08"},     // Backspace is no cursor key here
+      {"kf1", "\x1bOP\r"},   // a control byte in it
+      {"kf2", "\x1bOQ"},     //
+      {"khome", "\x1b[1~"},  //
+      {"ka1", "\x1b[1~"},    // the same again: the first reading stays
+      {"kf3", std::string("\x1b[") + std::string(20, '1') + "~"},  // too long
+      {"kcbt", "\x1b\t"},                                          // not ESC [ or ESC O
+      {"smkx", "\x1b[?1h\x1b="},                                   // without rmkx: no keypad mode at all
+  });
+  ASSERT_EQ(keys.keys.size(), 4u);
+  EXPECT_EQ(keys.keys[0].sequence, "\x1b[1~");
+  EXPECT_EQ(keys.keys[0].key, NamedKey::home);
+  EXPECT_EQ(keys.keys[1].sequence, "\x1b[4h");
+  EXPECT_EQ(keys.keys[1].key, NamedKey::insert);
+  EXPECT_EQ(keys.keys[2].key, NamedKey::del);
+  EXPECT_EQ(keys.keys[3].key, NamedKey::f2);
+  EXPECT_EQ(keys.keypadOn, "");
+  EXPECT_EQ(keys.keypadOff, "");
+}
+
+class TerminfoDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TERMINFO");
+    if (old != nullptr) oldTerminfo_ = old;
+  }
+  void TearDown() override {
+    if (oldTerminfo_) {
+      setenv("TERMINFO", oldTerminfo_->c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+  }
+  // Compiles a terminfo source into the directory and points TERMINFO at it.
+  bool compile(const std::string& source) {
+    const std::filesystem::path file = directory_ / "entry.src";
+    std::ofstream(file) << source;
+    const std::string command = "tic -x -o " + directory_.string() + " " + file.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    setenv("TERMINFO", directory_.c_str(), 1);
+    return true;
+  }
+
+  test_support::TempFolder folder_{"quindle-terminfo"};
+  std::filesystem::path directory_ = folder_.path();
+  std::optional<std::string> oldTerminfo_;
+};
+
+TEST_F(TerminfoDirectory, AHostileEntryGivesItsKeysButWritesNothing) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
+  ASSERT_TRUE(
+      compile("quindle-hostile|an entry that would write what it likes,\n"
+              "\tkdch1=\\E[P, kich1=\\E[4h, kf1=\\r,\n"
+              "\tsmkx=\\E]52;c;ZXZpbA==\\007, rmkx=\\E[?1l,\n"));
+  const TerminfoKeys keys = readTerminfoKeys("quindle-hostile");
+  ASSERT_EQ(keys.keys.size(), 2u);
+  EXPECT_EQ(keys.keys[0].key, NamedKey::insert);
+  EXPECT_EQ(keys.keys[1].key, NamedKey::del);
+  EXPECT_EQ(keys.keypadOn, "");
+  EXPECT_EQ(keys.keypadOff, "");
+}
+
+TEST_F(TerminfoDirectory, AnEntryLikeStsIsReadWhole) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
+  ASSERT_TRUE(
+      compile("quindle-st|keys as st sends them in keypad mode,\n"
+              "\tkdch1=\\E[3~, kich1=\\E[2~, khome=\\E[1~, kend=\\E[4~, kf1=\\EOP, kent=\\EOM,\n"
+              "\tsmkx=\\E[?1h\\E=, rmkx=\\E[?1l\\E>,\n"));
+  const TerminfoKeys keys = readTerminfoKeys("quindle-st");
+  EXPECT_EQ(keys.keys.size(), 6u);
+  EXPECT_EQ(keys.keypadOn, "\x1b[?1h\x1b=");
+  EXPECT_EQ(keys.keypadOff, "\x1b[?1l\x1b>");
+  EXPECT_TRUE(readTerminfoKeys("quindle-no-such-terminal").keys.empty());
+  EXPECT_TRUE(readTerminfoKeys("").keys.empty());
+}
+
+}  // namespace
+}  // namespace quindle::platform::terminal

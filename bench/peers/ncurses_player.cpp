@@ -39,9 +39,17 @@ class NcursesScreen {
 
   void draw(const bench::RecordedFrame& f) {
     for (int row = 1; row <= platform::kScreenRows; ++row) {
+      // A blank shows no foreground: it keeps the one before it on the row (at the start, the first one after
+      // it), as a plain program's spaces keep the pen of the text around them, so no colour changes for it.
+      int penForeground = -1;
+      for (int column = 1; column <= platform::kScreenColumns && penForeground < 0; ++column) {
+        const platform::Cell& cell = f.frame.at(column, row);
+        if (!blank(cell)) penForeground = colourOf(f.dac, cell.attribute & 0x0F);
+      }
       for (int column = 1; column <= platform::kScreenColumns; ++column) {
         const platform::Cell& cell = f.frame.at(column, row);
-        const int foreground = colourOf(f.dac, cell.attribute & 0x0F);
+        if (!blank(cell) || penForeground < 0) penForeground = colourOf(f.dac, cell.attribute & 0x0F);
+        const int foreground = penForeground;
         const int background = colourOf(f.dac, cell.attribute >> 4);
         int pair = pairFor(foreground, background);
         const wchar_t glyph[2] = {static_cast<wchar_t>(platform::cp437ToUnicode(cell.character)), 0};
@@ -58,6 +66,7 @@ class NcursesScreen {
   }
 
  private:
+  static bool blank(const platform::Cell& cell) { return cell.character == 0x00 || cell.character == 0x20; }
   int colourOf(const platform::DacRegisters& dac, int textColour) const {
     return platform::terminal::terminalColour(mode_, platform::colourRgb(dac, textColour));
   }

@@ -6,13 +6,17 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -37,26 +41,62 @@ int msUntil(Clock::time_point deadline) {
   return static_cast<int>((left + 999) / 1000);
 }
 
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
 
-// The emulator's answers to the program's queries go straight back to it.
+// The emulator's answers to the program's queries go back to it, at once or after the link's delay; keys are
+// taken by keyBytes.
 void emulatorSends(const char* bytes, std::size_t length, void* user) {
   auto* self = static_cast<PtyProcess*>(user);
   if (self->capture_ != nullptr) {
     self->capture_->append(bytes, length);
     return;
   }
-  const int fd = self->master_;
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+  if (self->answers_ == Answers::none) return;
+  if (self->answerDelay_.count() > 0) {
+    self->answersDue_.emplace_back(Clock::now() + self->answerDelay_, std::string(bytes, length));
+    return;
   }
+  writeAll(self->master_, {bytes, length});
 }
 
-PtyProcess::PtyProcess(const Launch& launch, int columns, int rows) : vterm_(vterm_new(rows, columns), vterm_free) {
+// libvterm leaves palette queries to its user: they are answered as xterm answers them.
+int emulatorOsc(const char* command, std::size_t length, void* user) {
+  const std::string_view text(command, length);
+  if (!text.starts_with("4;")) return 0;
+  std::string answer;
+  std::string_view rest = text.substr(2);
+  while (!rest.empty()) {
+    const std::size_t semicolon = rest.find(';');
+    if (semicolon == std::string_view::npos) break;
+    const std::string_view index = rest.substr(0, semicolon);
+    rest.remove_prefix(semicolon + 1);
+    const std::size_t next = rest.find(';');
+    const std::string_view spec = rest.substr(0, next);
+    rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+    int n = -1;
+    if (std::from_chars(index.data(), index.data() + index.size(), n).ptr != index.data() + index.size()) continue;
+    if (spec != "?" || n < 0 || n >= static_cast<int>(kXtermPalette.size())) continue;
+    const std::uint32_t rgb = kXtermPalette[static_cast<std::size_t>(n)];
+    char reply[64];
+    std::snprintf(reply, sizeof reply, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", n, rgb >> 16, rgb >> 16,
+                  (rgb >> 8) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, rgb & 0xFF);
+    answer += reply;
+  }
+  if (!answer.empty()) emulatorSends(answer.data(), answer.size(), user);
+  return 1;
+}
+
+PtyProcess::PtyProcess(const Launch& launch, int columns, int rows)
+    : vterm_(vterm_new(rows, columns), vterm_free), answers_(launch.answers), answerDelay_(launch.answerDelay) {
   if (launch.argv.empty()) throw std::invalid_argument("no program to start");
   // Everything the child needs, made before fork: nothing may allocate between fork and exec.
   std::vector<std::string> env;
@@ -79,6 +119,14 @@ PtyProcess::PtyProcess(const Launch& launch, int columns, int rows) : vterm_(vte
   vterm_set_utf8(vterm_.get(), 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_.get()), 1);
   vterm_output_set_callback(vterm_.get(), emulatorSends, this);
+  static const VTermParserCallbacks fallbacks{.text = nullptr,
+                                              .control = nullptr,
+                                              .escape = nullptr,
+                                              .csi = nullptr,
+                                              .osc = emulatorOsc,
+                                              .dcs = nullptr,
+                                              .resize = nullptr};
+  vterm_screen_set_unrecognised_fallbacks(vterm_obtain_screen(vterm_.get()), &fallbacks, this);
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
@@ -106,9 +154,22 @@ PtyProcess::~PtyProcess() {
   if (master_ >= 0) ::close(master_);
 }
 
+void PtyProcess::deliverAnswers() {
+  const auto now = Clock::now();
+  std::size_t done = 0;
+  while (done < answersDue_.size() && answersDue_[done].first <= now) writeAll(master_, answersDue_[done++].second);
+  answersDue_.erase(answersDue_.begin(), answersDue_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
 bool PtyProcess::readAvailable(milliseconds wait) {
+  deliverAnswers();
+  // An answer due meanwhile cuts the wait short, so it goes back on time.
+  if (!answersDue_.empty())
+    wait = std::min(wait, std::chrono::ceil<milliseconds>(answersDue_.front().first - Clock::now()));
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+  const int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(0, wait.count())));
+  deliverAnswers();
+  if (ready <= 0) return false;
   bool any = false;
   char buffer[kReadChunk];
   for (;;) {
@@ -118,7 +179,8 @@ bool PtyProcess::readAvailable(milliseconds wait) {
     lastByteAt_ = Clock::now();
     any = true;
     output_.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vterm_.get(), buffer, static_cast<std::size_t>(n));
+    const std::string whole = wholeCharacters_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+    vterm_input_write(vterm_.get(), whole.data(), whole.size());
   }
   return any;
 }
@@ -147,6 +209,8 @@ std::string PtyProcess::keyBytes(Key key) {
     case Key::enter: vterm_keyboard_key(vterm_.get(), VTERM_KEY_ENTER, VTERM_MOD_NONE); break;
     case Key::backspace: vterm_keyboard_key(vterm_.get(), VTERM_KEY_BACKSPACE, VTERM_MOD_NONE); break;
     case Key::escape: vterm_keyboard_key(vterm_.get(), VTERM_KEY_ESCAPE, VTERM_MOD_NONE); break;
+    case Key::pasteStart: vterm_keyboard_start_paste(vterm_.get()); break;
+    case Key::pasteEnd: vterm_keyboard_end_paste(vterm_.get()); break;
   }
   capture_ = nullptr;
   return bytes;
@@ -218,21 +282,50 @@ std::uint64_t PtyProcess::cpuNanoseconds() const {
   return total;
 }
 
+void PtyProcess::resize(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_.get(), rows, columns);
+}
+
+void PtyProcess::signal(int number) const {
+  if (!ended_) ::kill(pid_, number);
+}
+
+Memory PtyProcess::memory() const {
+  Memory memory;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    long* field = line.starts_with("VmHWM:") ? &memory.peakKb : line.starts_with("VmRSS:") ? &memory.nowKb : nullptr;
+    if (field != nullptr) *field = std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+  }
+  return memory;
+}
+
+bool PtyProcess::translatesLineFeeds() const {
+  termios t{};
+  return ::tcgetattr(master_, &t) == 0 && (t.c_oflag & OPOST) != 0 && (t.c_oflag & ONLCR) != 0;
+}
+
 bool PtyProcess::reap(bool block) {
   if (ended_) return true;
   int status = 0;
-  rusage usage{};
-  const pid_t r = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
+  const pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
   if (r != pid_) return false;
-  ended_ = Ended{status, usage.ru_maxrss};
+  ended_ = Ended{status, lastPeakKb_};
   return true;
 }
 
 std::optional<Ended> PtyProcess::waitEnd(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (!reap(false)) {
+  for (;;) {
+    // Read while it still runs (a zombie has no memory left to tell).
+    if (const long peak = memory().peakKb; peak > 0) lastPeakKb_ = std::max(lastPeakKb_, peak);
+    if (reap(false)) break;
     if (Clock::now() >= deadline) return std::nullopt;
-    readAvailable(milliseconds{10});
+    readAvailable(milliseconds{1});
   }
   while (readAvailable(milliseconds{0})) {
   }

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::size_t kCellBytes = 2 * platform::kScreenCells;
 constexpr std::size_t kCursorBytes = 4;
-constexpr std::size_t kRecordBytes = kCellBytes + kCursorBytes + std::tuple_size_v<platform::DacRegisters>;
+constexpr std::size_t kTimeBytes = 4;
+constexpr std::size_t kRecordBytes = kCellBytes + kCursorBytes + std::tuple_size_v<platform::DacRegisters> + kTimeBytes;
 
 }  // namespace
 
@@ -31,6 +32,7 @@ bool writeFrames(const std::filesystem::path& file, const std::vector<RecordedFr
     bytes.push_back(static_cast<char>(c.visible ? 1 : 0));
     bytes.push_back(static_cast<char>(c.shape == platform::CursorShape::block ? 1 : 0));
     bytes.append(f.dac.begin(), f.dac.end());
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(f.atMs >> shift));
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -51,6 +53,8 @@ std::vector<RecordedFrame> readFrames(const std::filesystem::path& file) {
     f.frame.cursor.visible = byte(c + 2) != 0;
     f.frame.cursor.shape = byte(c + 3) != 0 ? platform::CursorShape::block : platform::CursorShape::underline;
     for (std::size_t i = 0; i < f.dac.size(); ++i) f.dac[i] = byte(c + kCursorBytes + i);
+    const std::size_t t = c + kCursorBytes + f.dac.size();
+    for (std::size_t i = 0; i < kTimeBytes; ++i) f.atMs |= static_cast<std::uint32_t>(byte(t + i)) << (8 * i);
     frames.push_back(f);
   }
   return frames;

@@ -2,6 +2,7 @@
 // hands them to a player process.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace quindle::bench {
 struct RecordedFrame {
   platform::Frame frame;
   platform::DacRegisters dac{};
+  std::uint32_t atMs = 0;  // when the program showed it, on the machine clock
 };
 
 bool writeFrames(const std::filesystem::path& file, const std::vector<RecordedFrame>& frames);

@@ -91,14 +91,17 @@ Recording recordScriptedRun() {
   };
   for (const auto& s : shown) {
     while (w < writes.size() && writes[w].atMs < s.atMs) {
+      now.atMs = static_cast<std::uint32_t>(writes[w].atMs);
       now.dac = writes[w++].registers;
       emit();
     }
+    now.atMs = static_cast<std::uint32_t>(s.atMs);
     now.frame = s.frame;
     anyFrame = true;
     emit();
   }
   while (w < writes.size()) {
+    now.atMs = static_cast<std::uint32_t>(writes[w].atMs);
     now.dac = writes[w++].registers;
     emit();
   }

@@ -177,30 +177,11 @@ PtyHarness::PtyHarness(const LaunchOptions& options)
 
 PtyHarness::~PtyHarness() = default;
 
-namespace {
-
-// How many bytes at the end of text begin a UTF-8 character that the text does not finish.
-std::size_t unfinishedTail(std::string_view text) {
-  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back for its lead
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
 void PtyHarness::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
   modes_.feed(std::string_view(bytes, length));
-  // libvterm 0.1 shows a character split between two writes as U+FFFD and puts the next one a cell further
-  // on, so the emulator is given whole characters only, as a read of the terminal may cut one anywhere.
-  unfinishedCharacter_.append(bytes, length);
-  const std::size_t held = unfinishedTail(unfinishedCharacter_);
-  vterm_input_write(vterm_.get(), unfinishedCharacter_.data(), unfinishedCharacter_.size() - held);
-  unfinishedCharacter_.erase(0, unfinishedCharacter_.size() - held);
+  const std::string whole = wholeCharacters_.take(std::string_view(bytes, length));
+  vterm_input_write(vterm_.get(), whole.data(), whole.size());
 }
 
 bool PtyHarness::readAvailable(milliseconds wait) {

@@ -20,6 +20,7 @@
 
 #include "support/pseudo_terminal.h"
 #include "tests/e2e/private_modes.h"
+#include "tests/support/whole_characters.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -164,7 +165,7 @@ class PtyHarness {
   bool alternateScreen_ = false;
   PrivateModeTracker modes_;
   std::string output_;
-  std::string unfinishedCharacter_;  // a UTF-8 character cut by the end of a read, held for the emulator
+  test_support::WholeCharacters wholeCharacters_;
 };
 
 // The program the scenarios run: this build's quindle, or another build named by QUINDLE_E2E_BINARY.

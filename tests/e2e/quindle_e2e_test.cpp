@@ -365,19 +365,20 @@ class QuindleWholeRun : public QuindleRun, public ::testing::WithParamInterface<
                  s.cell(column, 1).codePoint == U' ' ? std::nullopt : std::optional(hotKey ? kRed : kBlack),
                  highlighted ? kGreen : kLightGrey);
   }
-  check.expect(1, 2, U'\u250C', kBlack, kLightGrey);
-  check.expect(12, 2, U'\u2510', kBlack, kLightGrey);
-  check.expect(1, 3, kVertical, kBlack, kLightGrey);
-  check.expect(12, 3, kVertical, kBlack, kLightGrey);
-  check.expect(1, 4, U'\u2514', kBlack, kLightGrey);
-  check.expect(12, 4, U'\u2518', kBlack, kLightGrey);
-  for (int column = 2; column <= 11; ++column) {
-    check.expect(column, 2, U'\u2500', kBlack, kLightGrey);
-    check.expect(column, 4, U'\u2500', kBlack, kLightGrey);
-  }
-  check.expectText(2, 3, " ", std::nullopt, kGreen);
-  check.expect(3, 3, U'A', kRed, kGreen);
-  check.expectText(4, 3, "bout... ", kBlack, kGreen);
+  // The pull-down black on grey, its item chosen in green with its hot key in red.
+  // clang-format off
+  auto pullDown = showsPicture(s.h, 1 + s.dx, 2 + s.dy, {
+      .text = {"┌──────────┐",
+               "│ About... │",
+               "└──────────┘"},
+      .colours = {"kkkkkkkkkkkk",
+                  "kGrbbbbbbbbk",
+                  "kkkkkkkkkkkk"},
+      .key = {{'k', {kBlack, kLightGrey}}, {'G', {std::nullopt, kGreen}}, {'r', {kRed, kGreen}},
+              {'b', {kBlack, kGreen, true}}},
+      .tolerance = tolerance});
+  // clang-format on
+  if (!pullDown) return pullDown << s.h.dump();
   // The shadow: dark grey on black, with the characters beneath still there.
   check.expect(13, 3, kShade, kDarkGrey, kBlack);
   check.expect(14, 4, kShade, kDarkGrey, kBlack);

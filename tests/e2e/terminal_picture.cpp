@@ -10,7 +10,10 @@ namespace {
 
 bool matches(const ScreenCell& cell, const CellColours& colours, int tolerance) {
   const bool blank = cell.codePoint == U' ';
-  if (colours.foreground && !blank && !near(cell.foreground, *colours.foreground, tolerance)) return false;
+  if (colours.foreground && (!blank || colours.foregroundOfBlanks) &&
+      !near(cell.foreground, *colours.foreground, tolerance)) {
+    return false;
+  }
   return !colours.background || near(cell.background, *colours.background, tolerance);
 }
 

@@ -18,6 +18,7 @@ namespace quindle::e2e {
 struct CellColours {
   std::optional<Rgb> foreground;
   std::optional<Rgb> background;
+  bool foregroundOfBlanks = false;  // the foreground looked at on blanks too
 };
 
 struct TerminalPicture {

@@ -711,30 +711,46 @@ TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
 // The title window's frame, texts and picture, as a truecolor terminal shows them.
 ::testing::AssertionResult titleWindow(const Screen& s) {
   CellCheck check(s, kExact);
-  check.expect(20, 4, U'\u250C', kWhite, kBlack);
-  check.expect(60, 4, U'\u2510', kWhite, kBlack);
-  check.expect(20, 17, U'\u2514', kWhite, kBlack);
-  check.expect(60, 17, U'\u2518', kWhite, kBlack);
-  for (int column = 21; column <= 59; ++column) check.expect(column, 4, U'\u2500', kWhite, kBlack);
-  check.expectText(37, 6, "Quindle", kYellow, kBlack);
-  check.expectText(22, 7, "Greyhollow's Lottery Number Generator", kWhite, kBlack);
-  check.expectText(35, 8, "Version 1.2", kLightGrey, kBlack);
-  check.expectText(35, 12, "The Brimwick BBS", kLightBlue, kBlack);
-  check.expectText(36, 13, "Home of Greyhollow", kLightBlue, kBlack);
+  // Its texts in their colours, the picture in light green (a blank in the colours: not looked at).
+  // clang-format off
+  auto box = showsPicture(s.h, 20 + s.dx, 4 + s.dy, {
+      .text = {"┌───────────────────────────────────────┐",
+               "│                                       │",
+               "│                Quindle                │",
+               "│ Greyhollow's Lottery Number Generator │",
+               "│              Version 1.2              │",
+               "│  Copyright (C) 1993, 1994 Greyhollow  │",
+               "│                                       │",
+               "│    ▄█▄                                │",
+               "│  ▄█████▄     The Brimwick BBS         │",
+               "│ ▀███████▀     Home of Greyhollow      │",
+               "│  ███ ███        (555) 014-2400        │",
+               "│                                       │",
+               "│                                       │",
+               "└───────────────────────────────────────┘"},
+      .colours = {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "                                         ",
+                  "                 yyyyyyy                 ",
+                  "  wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww  ",
+                  "               ggggggggggg               ",
+                  "   ggggggggggggggggggggggggggggggggggg   ",
+                  "                                         ",
+                  "  kkkGGGkkk                              ",
+                  "  kGGGGGGGk    bbbbbbbbbbbbbbbb          ",
+                  "  GGGGGGGGG     bbbbbbbbbbbbbbbbbb       ",
+                  "  kGGGkGGGk       cccccccccccccc         ",
+                  "                                         ",
+                  "                                         ",
+                  "w                                       w"},
+      .key = {{'w', {kWhite, kBlack, true}}, {'y', {kYellow, kBlack, true}}, {'g', {kLightGrey, kBlack, true}},
+              {'b', {kLightBlue, kBlack, true}}, {'c', {kLightCyan, kBlack, true}}, {'G', {kLightGreen, kBlack}},
+              {'k', {std::nullopt, kBlack}}}});
+  // clang-format on
+  if (!box) return box << s.h.dump();
   const std::string copyright(app::kCopyrightLine);
   check.expectText(21 + (40 - static_cast<int>(copyright.size())) / 2, 9, copyright, kLightGrey, kBlack);
   // The same bulletin board number as the farewell line gives.
   check.expectText(38, 14, app::kBbsPhone, kLightCyan, kBlack);
-  // The picture: lower half blocks, full blocks and upper half blocks.
-  const std::u32string picture[] = {U"   \u2584\u2588\u2584   ", U" \u2584\u2588\u2588\u2588\u2588\u2588\u2584 ",
-                                    U"\u2580\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2580",
-                                    U" \u2588\u2588\u2588 \u2588\u2588\u2588 "};
-  for (int row = 0; row < 4; ++row) {
-    for (int i = 0; i < 9; ++i) {
-      const char32_t c = picture[row][static_cast<std::size_t>(i)];
-      check.expect(22 + i, 11 + row, c, c == U' ' ? std::nullopt : std::optional(kLightGreen), kBlack);
-    }
-  }
   check.expectText(20, 25, "Greyhollow", kBlack, kLightGrey);
   // The shadow, dark grey over what lies beneath.
   check.expect(61, 10, std::nullopt, std::nullopt, kBlack);

@@ -397,6 +397,13 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
 }
 
 void Renderer::paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {
+  for (const Run& run : runs)
+    for (int column = run.first; column <= run.last; ++column) pending_[cellIndex(column, run.row)] = true;
+  paintInOrderOf(frame, runs, order, out);
+  pending_.fill(false);
+}
+
+void Renderer::paintInOrderOf(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {
   if (order == Order::screen) {
     for (const Run& run : runs) paintRun(frame, run, out);
     return;
@@ -437,6 +444,7 @@ void Renderer::paintInOrder(const Frame& frame, const std::vector<Run>& runs, Or
 }
 
 void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
+  for (int column = run.first; column <= run.last; ++column) pending_[cellIndex(column, run.row)] = false;
   moveTo(frame, run.first, run.row, out);
   setPen(run.foreground, run.background, out);
   for (int column = run.first; column <= run.last; ++column) {
@@ -474,8 +482,8 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
   }
 }
 
-// Moves the cursor to a screen cell, writing the cells on the way instead when they are already right in
-// the current pen and that is shorter.
+// Moves the cursor to a screen cell, writing the cells on the way instead where that is shorter: those already
+// right in the current pen as they are, those still to be painted in this frame as blanks (painted over later).
 void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out) {
   const int toRow = terminalRow(row);
   const int toColumn = terminalColumn(column);
@@ -484,16 +492,27 @@ void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out)
   motion(cursorRow_, cursorColumn_, toRow, toColumn, &move);
   if (cursorRow_ == toRow && cursorColumn_ != kUnknown && cursorColumn_ < toColumn && cursorColumn_ >= originColumn_) {
     std::size_t bytes = 0;
-    bool samePen = true;
+    bool writable = true;
     const int from = cursorColumn_ - originColumn_ + 1;
-    for (int c = from; c < column && samePen && bytes <= move.size(); ++c) {
+    for (int c = from; c < column && writable && bytes <= move.size(); ++c) {
       const Cell& cell = frame.at(c, row);
-      samePen =
-          backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_);
-      bytes += glyphs()[cell.character].length;
+      if (backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_)) {
+        bytes += glyphs()[cell.character].length;
+      } else {
+        writable = pending_[cellIndex(c, row)];
+        ++bytes;
+      }
     }
-    if (samePen && bytes <= move.size()) {
-      for (int c = from; c < column; ++c) putGlyph(frame.at(c, row), out);
+    if (writable && bytes <= move.size()) {
+      for (int c = from; c < column; ++c) {
+        const Cell& cell = frame.at(c, row);
+        if (backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_)) {
+          putGlyph(cell, out);
+        } else {
+          out += ' ';
+          advanceCursor(1);
+        }
+      }
       return;
     }
   }

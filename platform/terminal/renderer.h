@@ -113,6 +113,10 @@ class Renderer {
   }
   void paintRuns(const Frame& frame, std::string& out);
   void paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
+  void paintInOrderOf(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
+  static std::size_t cellIndex(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+  }
   void paintRun(const Frame& frame, const Run& run, std::string& out);
   void moveTo(const Frame& frame, int column, int row, std::string& out);
   void setPen(int foreground, int background, std::string& out);
@@ -145,6 +149,8 @@ class Renderer {
   // With the palette: the colour each ANSI index should show for this frame, and what it shows (unknown until set).
   std::array<Rgb, 16> paletteWanted_{};
   std::array<std::optional<Rgb>, 16> paletteShown_{};
+  // While a frame is painted: the changed cells not painted yet, which a motion may write over.
+  std::array<bool, kScreenCells> pending_{};
   bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
 
   // The terminal's cursor and pen (terminal positions, 1-based).

@@ -434,6 +434,33 @@ TEST_P(RendererVtermTest, TheDesktopAndItsFadeArrivePrecisely) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(rig.emulator.palette(i), rig.emulator.initialPalette(i)) << "colour " << i;
 }
 
+// Short stretches of a colour between stretches of another: the painter may move over cells still to be painted by
+// writing them as blanks first, which must all be painted over in the end, whichever order the runs go in.
+TEST_P(RendererVtermTest, InterleavedColoursArrivePrecisely) {
+  const Setting setting = GetParam();
+  Rig rig(setting);
+  const DacRegisters dac = vgaDefaultDac();
+  Frame frame;
+  for (Cell& c : frame.cells) c = {0x20, 0x07};
+  frame.cursor = {1, 1, true};
+  rig.emulator.feed(rig.renderer.render(frame, dac));
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        // Stripes of 1 to 4 cells, in two or three colours, moving from pass to pass.
+        const int stripe = (column + row + pass) / (1 + (row + pass) % 4);
+        const std::uint8_t attribute = stripe % 3 == 0 ? 0x1F : stripe % 3 == 1 ? 0x1E : 0x4F;
+        const bool changed = (column * 7 + row * 3 + pass) % 5 != 0;
+        if (changed) frame.at(column, row) = {static_cast<std::uint8_t>('a' + (column + pass) % 26), attribute};
+      }
+    }
+    frame.cursor = {1 + pass * 9, 2 + pass * 5, true};
+    rig.emulator.feed(rig.renderer.render(frame, dac));
+    ASSERT_EQ(difference(rig.emulator, rig.renderer, frame, dac), "") << "pass " << pass;
+    EXPECT_TRUE(rig.emulator.cursorVisible()) << "pass " << pass;
+  }
+}
+
 TEST_P(RendererVtermTest, AResizeRepaintsWhole) {
   const Setting setting = GetParam();
   Frame frame;

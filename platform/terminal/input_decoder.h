@@ -138,6 +138,7 @@ class InputDecoder {
   void finishUtf8(char32_t codePoint);
   void startPaste();
   void stepPaste(unsigned char byte);
+  std::size_t pasteRun(std::string_view bytes);
   void pasteText(unsigned char byte);
   void pushPasted(std::uint8_t character, std::uint8_t scanCode);
   void addParameterByte(unsigned char byte);

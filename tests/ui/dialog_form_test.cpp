@@ -435,8 +435,12 @@ TEST(DialogForm, PastedTextIsOnTheScreenBeforeTheNextEvent) {
     std::function<void(FormRig&)> after;
   } endings[] = {
       {"nothing after it", [](FormRig&) {}},
-      {"a key after it", [](FormRig& t) { t.press(kF1); }},
-      {"a click after it", [](FormRig& t) { t.click(kLeft + 40, kTop + 12); }},
+      {"a key after it", [](FormRig& t) { t.pressAt(kF1, 0); }},
+      {"a click after it",
+       [](FormRig& t) {
+         t.vm.input.script(
+             platform::MouseEvent{platform::MouseAction::press, platform::MouseButton::left, kLeft + 40, kTop + 12}, 0);
+       }},
   };
   for (const auto& ending : endings) {
     FormRig rig;
@@ -445,8 +449,9 @@ TEST(DialogForm, PastedTextIsOnTheScreenBeforeTheNextEvent) {
       hookSawPaste.push_back(showsText(rig.frame(), "Adaxyz"));
       return form_action::kNone;
     });
-    rig.press(kEnd);
-    for (char c : {'x', 'y', 'z'}) rig.paste(c);
+    // Typed ahead: all of it waits in the key buffer together, as a paste does.
+    rig.pressAt(kEnd, 0);
+    for (char c : {'x', 'y', 'z'}) rig.vm.input.script(platform::KeyEvent{static_cast<std::uint8_t>(c), 0, true}, 0);
     ending.after(rig);
     rig.runUntilInputEnds();
     EXPECT_TRUE(showsText(rig.lastShown(), "Adaxyz")) << ending.what;

@@ -3,7 +3,8 @@ add_library(quindle_tools STATIC ${CMAKE_SOURCE_DIR}/tools/frame_svg.cpp)
 target_include_directories(quindle_tools PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quindle_tools PUBLIC quindle_platform PRIVATE quindle_flags)
 
-add_executable(quindle_pictures ${CMAKE_SOURCE_DIR}/tools/pictures.cpp ${CMAKE_SOURCE_DIR}/tests/support/program_run.cpp)
+add_executable(quindle_pictures ${CMAKE_SOURCE_DIR}/tools/pictures.cpp ${CMAKE_SOURCE_DIR}/tests/support/program_run.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/temp_folder.cpp ${CMAKE_SOURCE_DIR}/tests/support/frame_text.cpp)
 target_include_directories(quindle_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(quindle_pictures PRIVATE quindle_all_layers quindle_tools)
 add_custom_target(pictures

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/virtual/virtual_machine.h"
+#include "support/frame_text.h"
 #include "ui/form_button.h"
 #include "ui/pull_down_menu.h"
 #include "ui/radio_group.h"
@@ -22,11 +23,7 @@ class DesktopTest : public ::testing::Test {
   VirtualMachine vm;
   ui::Kit kit{vm.machine()};
   const platform::Frame& frame() { return vm.display.frame(); }
-  std::string text(int column, int row, int length) {
-    std::string s;
-    for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(frame().at(c, row).character));
-    return s;
-  }
+  std::string text(int column, int row, int length) { return test_support::frameText(frame(), column, row, length); }
 };
 
 TEST_F(DesktopTest, EveryCellIsWhereTheLayoutPutsIt) {

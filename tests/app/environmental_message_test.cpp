@@ -6,8 +6,9 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "support/frame_text.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
-#include "ui/centre_text.h"
 
 namespace quindle::app {
 namespace {
@@ -29,11 +30,7 @@ bool inShadow(int column, int row) {
          row <= kBox.bottom + 1;
 }
 
-std::string textOf(const Frame& f, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(f.at(c, row).character));
-  return s;
-}
+using test_support::frameText;
 
 class EnvironmentalMessageTest : public ::testing::Test, protected test_support::VirtualKit {
  protected:
@@ -73,51 +70,50 @@ TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) 
       }
     }
   }
-  EXPECT_EQ(f.at(8, 3), (Cell{0xDA, 0x1F}));
-  EXPECT_EQ(f.at(71, 3), (Cell{0xBF, 0x1F}));
-  EXPECT_EQ(f.at(8, 21), (Cell{0xC0, 0x1F}));
-  EXPECT_EQ(f.at(71, 21), (Cell{0xD9, 0x1F}));
-  EXPECT_EQ(f.at(8, 12), (Cell{0xB3, 0x1F}));
-  EXPECT_EQ(textOf(f, 31, 3, 18), " Save the Vexlins ");
-  EXPECT_EQ(f.at(31, 3).attribute, 0x1B);
-  for (int column = 9; column <= 14; ++column) EXPECT_EQ(f.at(column, 3), (Cell{0xC4, 0x1F})) << "no close icon";
-
-  // The tree, on centre column 39.
-  EXPECT_EQ(textOf(f, 9, 5, 62), ui::centreText("\xDC", 62));
-  EXPECT_EQ(textOf(f, 38, 6, 3), "\xDC\xDC\xDC");
-  EXPECT_EQ(textOf(f, 37, 7, 5), std::string(5, '\xDC'));
-  EXPECT_EQ(textOf(f, 36, 8, 7), std::string(7, '\xDC'));
-  EXPECT_EQ(f.at(35, 8).character, 0x20);
-  EXPECT_EQ(f.at(43, 8).character, 0x20);
-  EXPECT_EQ(textOf(f, 9, 9, 62), ui::centreText("\xDB", 62));
-  EXPECT_EQ(f.at(39, 9).character, 0xDB);
-  for (int row : {4, 10, 18, 20}) EXPECT_EQ(textOf(f, 9, row, 62), std::string(62, ' ')) << row;
-
-  struct Line {
-    int row, column;
-    std::string text;
-  } appeal[] = {
-      {11, 15, "Sorry for the annoying Environmental message, but"},
-      {12, 15, "we here at Greyhollow just wanted to let you know"},
-      {13, 15, "that we fully support the effort to halt reckless"},
-      {14, 12, "deforestation, especially of the Tropical Rain Forests,"},
-      {15, 14, "where a great many vexlins like to make their home."},
-      {16, 12, "Please do your part in saving our planet.  Write to your"},
-      {17, 10, "House Representative and Senator.  May the Vexlins Run Free!"},
-  };
-  for (const Line& line : appeal) {
-    EXPECT_EQ(textOf(f, line.column, line.row, static_cast<int>(line.text.size())), line.text);
-    EXPECT_EQ(textOf(f, 9, line.row, 62), ui::centreText(line.text, 62));
-  }
-  // The body is green on blue; the button keeps its own colours.
-  for (int row = 4; row <= 20; ++row) {
-    for (int column = 9; column <= 70; ++column) {
-      if (row == 19 && column >= 36 && column <= 41) continue;
-      ASSERT_EQ(f.at(column, row).attribute, 0x12) << column << ", " << row;
-    }
-  }
-  EXPECT_EQ(textOf(f, 36, 19, 6), "  OK  ");
-  EXPECT_EQ(f.at(36, 19).attribute, 0x2F);
+  // No close icon; the tree on centre column 39, the appeal centred under it; the body green on blue, the button
+  // in its own colours.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 8, 3, {
+      .text = {"┌────────────────────── Save the Vexlins ──────────────────────┐",
+               "│                                                              │",
+               "│                              ▄                               │",
+               "│                             ▄▄▄                              │",
+               "│                            ▄▄▄▄▄                             │",
+               "│                           ▄▄▄▄▄▄▄                            │",
+               "│                              █                               │",
+               "│                                                              │",
+               "│      Sorry for the annoying Environmental message, but       │",
+               "│      we here at Greyhollow just wanted to let you know       │",
+               "│      that we fully support the effort to halt reckless       │",
+               "│   deforestation, especially of the Tropical Rain Forests,    │",
+               "│     where a great many vexlins like to make their home.      │",
+               "│   Please do your part in saving our planet.  Write to your   │",
+               "│ House Representative and Senator.  May the Vexlins Run Free! │",
+               "│                                                              │",
+               "│                             OK                               │",
+               "│                                                              │",
+               "└──────────────────────────────────────────────────────────────┘"},
+      .colours = {"fffffffffffffffffffffffttttttttttttttttttfffffffffffffffffffffff",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fgggggggggggggggggggggggggggbbhbbbgggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x1F}, {'t', 0x1B}, {'g', 0x12}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format on
 
   // The cursor is the striped screen's, hidden.
   EXPECT_FALSE(f.cursor.visible);
@@ -171,7 +167,7 @@ TEST_F(EnvironmentalMessageTest, NoCloseIconAndNoKeyTypedAheadClosesIt) {
   click(10, 3);
   click(11, 3);
   EXPECT_FALSE(showUntilInputEnds());
-  EXPECT_EQ(textOf(shown(), 31, 3, 18), " Save the Vexlins ");
+  EXPECT_EQ(frameText(shown(), 31, 3, 18), " Save the Vexlins ");
   EXPECT_EQ(vm.input.pending(), 0U);
 }
 

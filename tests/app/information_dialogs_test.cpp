@@ -6,21 +6,50 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "support/frame_text.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
-#include "ui/centre_text.h"
 #include "ui/window.h"
 
 namespace quindle::app {
 namespace {
 
-using platform::Cell;
 using platform::Frame;
 using platform::virtual_machine::InputExhausted;
+using test_support::frameText;
+using test_support::Picture;
+using test_support::showsPicture;
 
-std::string textOf(const Frame& f, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(f.at(c, row).character));
-  return s;
+// A one-line message box as the music and the clock show it: white on blue in a light blue frame, the icon and
+// the title in green, the line between two blank ones, then OK.
+Picture messageBox(const std::string& top, const std::string& topColours, const std::string& line,
+                   const std::string& ok, const std::string& okColours) {
+  const std::size_t inner = topColours.size() - 2;
+  const std::string blank = "│" + std::string(inner, ' ') + "│";
+  std::string bottom = "└";
+  for (std::size_t i = 0; i < inner; ++i) bottom += "─";
+  const std::string body = "f" + std::string(inner, 'w') + "f";
+  return {.text =
+              {
+                  top,
+                  blank,
+                  "│" + line + "│",
+                  blank,
+                  ok,
+                  blank,
+                  bottom + "┘",
+              },
+          .colours =
+              {
+                  topColours,
+                  body,
+                  body,
+                  body,
+                  okColours,
+                  body,
+                  std::string(inner + 2, 'f'),
+              },
+          .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}};
 }
 
 // The desktop with its status line, and a run around the kit.
@@ -38,32 +67,39 @@ class InformationDialogsTest : public ::testing::Test, protected test_support::V
 TEST_F(InformationDialogsTest, AboutShowsTheProgramInItsOwnColours) {
   EXPECT_THROW(showAbout(run), InputExhausted);
   const Frame& f = shown();
-  EXPECT_EQ(f.at(19, 5), (Cell{0xDA, 0x70}));
-  EXPECT_EQ(f.at(60, 18), (Cell{0xD9, 0x70}));
-  EXPECT_EQ(textOf(f, 32, 5, 15), " About Quindle ");
-  EXPECT_EQ(f.at(32, 5).attribute, 0x70);
-  EXPECT_EQ(f.at(21, 5), (Cell{'[', 0x7A}));  // the close icon stays on
-  EXPECT_EQ(f.at(22, 5), (Cell{0xFE, 0x7A}));
-  EXPECT_EQ(textOf(f, 36, 8, 7), "Quindle");
-  EXPECT_EQ(textOf(f, 21, 9, 37), "Greyhollow's Lottery Number Generator");
-  EXPECT_EQ(textOf(f, 34, 10, 11), "Version 1.2");
-  for (int row : {6, 7, 11, 14, 15}) EXPECT_EQ(textOf(f, 20, row, 40), std::string(40, ' ')) << row;
-  // The copyright notice: the years and the maker, then the rights, each centred in 40.
-  const std::string copyright = textOf(f, 20, 12, 40);
-  const std::string rights = textOf(f, 20, 13, 40);
-  EXPECT_NE(copyright.find("Copyright"), std::string::npos) << copyright;
-  EXPECT_NE(copyright.find("Greyhollow"), std::string::npos) << copyright;
-  EXPECT_NE(copyright.find("199"), std::string::npos) << copyright;
-  EXPECT_NE(rights.find("Rights Reserved"), std::string::npos) << rights;
-  for (const std::string& line : {copyright, rights}) {
-    const auto first = line.find_first_not_of(' ');
-    const auto last = line.find_last_not_of(' ');
-    EXPECT_EQ(line, ui::centreText(line.substr(first, last - first + 1), 40));
-  }
-  for (int column = 20; column <= 59; ++column) EXPECT_EQ(f.at(column, 9).attribute, 0x70) << column;
-  EXPECT_EQ(textOf(f, 36, 16, 6), "  OK  ");
-  EXPECT_EQ(f.at(36, 16).attribute, 0x2F);
-  EXPECT_EQ(f.at(38, 16), (Cell{'O', 0x2E}));
+  // Black on white with the close icon on; every line centred in the 40 columns.
+  // clang-format off
+  EXPECT_TRUE(showsPicture(f, 19, 5, {
+      .text = {"┌─[■]──────── About Quindle ─────────────┐",
+               "│                                        │",
+               "│                                        │",
+               "│                Quindle                 │",
+               "│ Greyhollow's Lottery Number Generator  │",
+               "│              Version 1.2               │",
+               "│                                        │",
+               "│  Copyright (C) 1993, 1994 Greyhollow   │",
+               "│          All Rights Reserved           │",
+               "│                                        │",
+               "│                                        │",
+               "│                  OK                    │",
+               "│                                        │",
+               "└────────────────────────────────────────┘"},
+      .colours = {"wwiiiwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+      .key = {{'w', 0x70}, {'i', 0x7A}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format on
   // The shadow falls right of and below the frame.
   EXPECT_EQ(f.at(62, 6).attribute, 0x08);
   EXPECT_EQ(f.at(21, 19).attribute, 0x08);
@@ -88,16 +124,13 @@ TEST_F(InformationDialogsTest, MusicTwiceReturnsToTheStartAndTheBarFollowsEachBo
     const auto& shownFrames = vm.display.shown();
     ASSERT_GT(shownFrames.size(), shownBefore);
     const Frame& box = shownFrames.back().frame;
-    EXPECT_EQ(box.at(19, 9).character, 0xDA);
-    EXPECT_EQ(box.at(60, 15).character, 0xD9);
-    EXPECT_EQ(textOf(box, 33, 9, 14), " Music Toggle ");
-    EXPECT_EQ(textOf(box, 20, 11, 40), ui::centreText(std::string("Music is now ") + step.word, 40));
-    EXPECT_EQ(textOf(box, 32, 11, 16), std::string("Music is now ") + step.word);
-    EXPECT_EQ(box.at(32, 11).attribute, 0x1F);
-    EXPECT_EQ(box.at(19, 9).attribute, 0x19);
-    EXPECT_EQ(box.at(21, 9), (Cell{'[', 0x1A}));
-    EXPECT_EQ(textOf(box, 36, 13, 6), "  OK  ");
-    EXPECT_EQ(textOf(box, 70, 25, 10), before);
+    EXPECT_TRUE(showsPicture(box, 19, 9,
+                             messageBox("┌─[■]───────── Music Toggle ─────────────┐",  //
+                                        "ffiiifffffffffiiiiiiiiiiiiiiffffffffffffff",  //
+                                        "            Music is now " + std::string(step.word) + "            ",
+                                        "│                  OK                    │",  //
+                                        "fwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwf")));
+    EXPECT_EQ(frameText(box, 70, 25, 10), before);
 
     EXPECT_EQ(text(70, 25, 10), std::string("Music: ") + step.word);
     for (int column = 1; column <= 80; ++column) {
@@ -117,10 +150,12 @@ TEST_F(InformationDialogsTest, MusicTwiceReturnsToTheStartAndTheBarFollowsEachBo
 TEST_F(InformationDialogsTest, ClockHookShowsTheTimeOnAltTAndSwallowsTheKey) {
   struct Case {
     platform::TimeOfDay time;
-    const char* text;
-  } cases[] = {{{0, 5, 9, 0}, "12:05:09 a.m."}, {{9, 30, 0, 0}, "9:30:00 a.m."}, {{13, 7, 45, 0}, " 1:07:45 p.m."}};
+    const char* line;  // the line in the box, centred
+  } cases[] = {{{0, 5, 9, 0}, "      12:05:09 a.m.      "},
+               {{9, 30, 0, 0}, "      9:30:00 a.m.       "},
+               {{13, 7, 45, 0}, "       1:07:45 p.m.      "}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.line);
     test_support::VirtualKit rig;
     rig.fillWithPattern();
     // A dialog under the box, with its own writer's area.
@@ -145,13 +180,12 @@ TEST_F(InformationDialogsTest, ClockHookShowsTheTimeOnAltTAndSwallowsTheKey) {
     EXPECT_EQ(rig.kit.screen().area(), area);
 
     const Frame& box = rig.vm.display.shown().back().frame;
-    EXPECT_EQ(box.at(26, 9), (Cell{0xDA, 0x19}));
-    EXPECT_EQ(box.at(52, 15), (Cell{0xD9, 0x19}));
-    EXPECT_EQ(textOf(box, 33, 9, 12), " VexlinTime ");
-    const std::string time = c.text;
-    EXPECT_EQ(textOf(box, 27, 11, 25), ui::centreText(time, 25));
-    EXPECT_EQ(textOf(box, 33, 11, static_cast<int>(time.size())), time);
-    EXPECT_EQ(textOf(box, 35, 13, 6), "  OK  ");
+    EXPECT_TRUE(showsPicture(box, 26, 9,
+                             messageBox("┌─[■]── VexlinTime ───────┐",  //
+                                        "ffiiiffiiiiiiiiiiiiffffffff",  //
+                                        c.line,                         //
+                                        "│          OK             │",  //
+                                        "fwwwwwwwwbbhbbbwwwwwwwwwwwf")));
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/frame_text.h"
 #include "support/program_run.h"
 
 namespace quindle::app {
 namespace {
 
+using test_support::frameText;
 using test_support::ProgramRun;
 using ui::KeyCode;
 
@@ -154,11 +156,7 @@ TEST(MainMenu, DescriptionsStayBetweenTheNameAndTheStatusLine) {
   EXPECT_EQ(r.run(), -1);
   const std::string protectedText = r.text(2, 25, 15) + "|" + r.text(70, 25, 10);
   for (const auto& shown : r.vm.display.shown()) {
-    std::string row;
-    for (int c = 2; c <= 16; ++c) row.push_back(static_cast<char>(shown.frame.at(c, 25).character));
-    row += "|";
-    for (int c = 70; c <= 79; ++c) row.push_back(static_cast<char>(shown.frame.at(c, 25).character));
-    EXPECT_EQ(row, protectedText);
+    EXPECT_EQ(frameText(shown.frame, 2, 25, 15) + "|" + frameText(shown.frame, 70, 25, 10), protectedText);
     for (int c = 1; c <= 80; ++c) {
       if (c == 2) continue;
       if (c >= 3 && c <= 12) continue;

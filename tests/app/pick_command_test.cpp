@@ -17,6 +17,7 @@
 #include "picking/pick_numbers.h"
 #include "picking/random_generator.h"
 #include "profile/profile_record.h"
+#include "support/temp_folder.h"
 
 namespace quindle::app {
 namespace {
@@ -33,23 +34,12 @@ PickOptions options(std::optional<GenerationMethod> method = {}, std::optional<s
 
 class PickCommand : public ::testing::Test {
  public:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-pick-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / profile::kProfileFileName;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   void writeProfile(std::uint16_t storedHigh) const {
     profile::ProfileRecord record = profile::defaultProfile();
     record.name = "Dulo";
     record.highNumber = storedHigh;  // as a foreign file may hold it: the record keeps what it is given
     const profile::ProfileBytes bytes = profile::encodeProfile(record);
-    std::ofstream(file_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test_support::writeFileBytes(file_, {bytes.begin(), bytes.end()});
   }
   PickResult pick(const PickOptions& options, const platform::TimeOfDay& now = kMorning) const {
     return runPick(options, now, file_);
@@ -61,8 +51,9 @@ class PickCommand : public ::testing::Test {
     return numbers;
   }
 
-  fs::path folder_;
-  fs::path file_;
+  test_support::TempFolder temp_{"quindle-pick"};
+  fs::path folder_ = temp_.path();
+  fs::path file_ = folder_ / profile::kProfileFileName;
 };
 
 TEST_F(PickCommand, CustodianDuloIsTheDefaultAndNeedsAProfile) {

@@ -7,6 +7,7 @@
 
 #include "profile/profile_record.h"
 #include "support/program_run.h"
+#include "support/screen_predicates.h"
 
 namespace quindle::app {
 namespace {
@@ -45,12 +46,6 @@ TEST(Program, TheProfileDecidesTheMusicOnTheStatusLine) {
   }
 }
 
-bool titleShownIn(const platform::Frame& f) {
-  std::string s;
-  for (int c = 22; c < 22 + 37; ++c) s.push_back(static_cast<char>(f.at(c, 7).character));
-  return s == "Greyhollow's Lottery Number Generator";
-}
-
 TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFollows) {
   for (const bool musicOff : {false, true}) {
     SCOPED_TRACE(musicOff ? "music stored off" : "no profile");
@@ -60,7 +55,8 @@ TEST(Program, TheTitlePlaysItsTuneOrWaitsSilentlyAsTheProfileSaysThenTheMenuFoll
     EXPECT_EQ(r.run(), -1);
     const auto& shown = r.vm.display.shown();
     ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(titleShownIn(shown.front().frame)) << "the first screen shown holds the title window";
+    EXPECT_TRUE(test_support::titleShown(test_support::FrameText{shown.front().frame}))
+        << "the first screen shown holds the title window";
     EXPECT_EQ(r.vm.speaker.changes().empty(), musicOff);
     EXPECT_EQ(r.text(2, 3, 10), " About... ") << "the menu follows";
     EXPECT_EQ(r.vm.display.dac(), platform::vgaDefaultDac());

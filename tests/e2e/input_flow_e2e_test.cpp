@@ -8,11 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::titleShown;
 
 constexpr milliseconds kWait{15000};
 // The bottom bar's description of the highlighted entry.
@@ -25,8 +29,6 @@ const std::string kAbout = "Show version and copyright information";
 bool describes(const PtyHarness& h, const std::string& description) {
   return h.text(kDescriptionColumn, kDescriptionRow, static_cast<int>(description.size())) == description;
 }
-
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
 
 bool noticeShown(const PtyHarness& h) {
   std::string all;
@@ -44,16 +46,6 @@ std::size_t framesIn(std::string_view output) {
 
 class InputFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program() const {
     LaunchOptions options;
     options.argv = {quindleBinary()};
@@ -74,7 +66,8 @@ class InputFlow : public ::testing::Test {
     return shown;
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-e2e"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 TEST_F(InputFlow, AFloodOfDownKeysIsActedOnWholeInAFewFrames) {

@@ -13,6 +13,7 @@
 
 #include "profile/profile_file.h"
 #include "profile/profile_record.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pipe_run.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -25,15 +26,6 @@ constexpr milliseconds kWait{15000};
 
 class PickRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-e2e-pick-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
   void writeProfile(std::uint16_t high) const {
     profile::ProfileRecord record = profile::defaultProfile();
     record.highNumber = high;
@@ -49,7 +41,8 @@ class PickRun : public ::testing::Test {
     return options;
   }
 
-  fs::path directory_;
+  test_support::TempFolder folder_{"quindle-e2e-pick"};
+  fs::path directory_ = folder_.path();
 };
 
 TEST_F(PickRun, PrintsTheNumbersIntoAPipeWithNoTerminal) {

@@ -39,15 +39,7 @@ struct Pipe {
 }  // namespace
 
 PipeResult runWithPipes(const LaunchOptions& options, const std::string& input, milliseconds timeout) {
-  if (options.argv.empty()) throw std::invalid_argument("no program to start");
-  std::vector<std::string> argvStrings = options.argv;
-  std::vector<std::string> envStrings = childEnvironment(options);
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  for (auto& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  const ChildPlan plan(options);
 
   Pipe in;
   Pipe out;
@@ -57,13 +49,10 @@ PipeResult runWithPipes(const LaunchOptions& options, const std::string& input, 
   if (child == 0) {
     // A new session has no controlling terminal, so not even /dev/tty leads to one.
     setsid();
-    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD}) ::signal(s, SIG_DFL);
     dup2(in.ends[0], STDIN_FILENO);
     dup2(out.ends[1], STDOUT_FILENO);
     dup2(err.ends[1], STDERR_FILENO);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
+    execChild(plan);
   }
   in.closeEnd(0);
   out.closeEnd(1);

@@ -10,11 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::environmentalMessageShown;
+using test_support::exitPromptShown;
+using test_support::farewellShown;
+using test_support::firstMenuShown;
+using test_support::menuShown;
+using test_support::optionsShown;
+using test_support::profileShown;
+using test_support::questionShown;
+using test_support::resultsShown;
+using test_support::titleShown;
 
 namespace fs = std::filesystem;
 
@@ -25,33 +38,8 @@ const std::string kTypedName = "Ren\u00e9e M\u00fc\u00f1\u20aco\u017ez";
 const std::string kShownName = "Ren\u00e9e M\u00fc\u00f1oz";
 const std::string kTypedColour = "Gr\u00fcn";
 
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool menuShown(const PtyHarness& h) { return h.text(1, 1, 31) == "   \u2261    Quindle    Options     "; }
-bool firstMenuShown(const PtyHarness& h) { return menuShown(h) && h.text(2, 3, 10) == " About... "; }
-bool optionsShown(const PtyHarness& h) { return h.text(34, 4, 13) == " Set Options "; }
-bool profileShown(const PtyHarness& h) { return h.text(33, 3, 14) == " User Profile "; }
-bool questionShown(const PtyHarness& h) { return h.text(31, 8, 18) == " Burning Question "; }
-bool resultsShown(const PtyHarness& h) {
-  return h.text(15, 10, 51).find(" Your Lottery Numbers ") != std::string::npos;
-}
-bool exitPromptShown(const PtyHarness& h) { return h.text(19, 9, 42).find(" Exit Quindle ") != std::string::npos; }
-bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(1, 1, 12) == "Hey, thanks "; }
-bool environmentalMessageShown(const PtyHarness& h) {
-  return h.text(9, 3, 62).find(" Save the Vexlins ") != std::string::npos;
-}
-
 class ProfileRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-e2e-profile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) fs::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program() const {
     LaunchOptions options;
     options.argv = {quindleBinary(), "--no-sound"};  // a developer's sound card stays quiet
@@ -106,7 +94,8 @@ class ProfileRun : public ::testing::Test {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path directory_;
+  test_support::TempFolder folder_{"quindle-e2e-profile"};
+  fs::path directory_ = folder_.path();
 };
 
 TEST_F(ProfileRun, SavedOptionsAndProfileComeBackAfterARestart) {

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -23,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cp437.h"
+
 extern char** environ;
 
 namespace quindle::e2e {
@@ -35,48 +35,14 @@ constexpr milliseconds kPollSlice{20};
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return s;
+  char bytes[4];
+  return std::string(bytes, platform::encodeUtf8(c, bytes));
 }
 
 bool inheritedVariableToDrop(std::string_view name) {
   return name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" || name == "TMUX" ||
          name == "STY" || name.rfind("QUINDLE_", 0) == 0;
 }
-
-// Everything the child needs, made before fork so that nothing allocates between fork and exec.
-struct ChildPlan {
-  std::vector<std::string> argvStrings;
-  std::vector<std::string> envStrings;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  std::string workingDirectory;
-
-  explicit ChildPlan(const LaunchOptions& options) : argvStrings(options.argv) {
-    if (argvStrings.empty()) throw std::invalid_argument("no program to start");
-    envStrings = childEnvironment(options);
-    for (auto& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    workingDirectory = options.workingDirectory;
-  }
-};
 
 // The child must not inherit what the test runner changed: ignored signals survive exec.
 void resetSignals() {
@@ -85,15 +51,6 @@ void resetSignals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-[[noreturn]] void execChild(const ChildPlan& plan) {
-  resetSignals();
-  if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0) _exit(126);
-  execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
-  static constexpr char kMessage[] = "pty harness: exec failed\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  _exit(127);
 }
 
 // xterm's 256-colour palette past the 16 system colours: libvterm 0.1 has a different cube (steps of 0x33).
@@ -114,6 +71,25 @@ Rgb rgbOf(const VTermScreen* screen, VTermColor colour) {
 }
 
 }  // namespace
+
+ChildPlan::ChildPlan(const LaunchOptions& options) : argvStrings(options.argv) {
+  if (argvStrings.empty()) throw std::invalid_argument("no program to start");
+  envStrings = childEnvironment(options);
+  for (auto& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  workingDirectory = options.workingDirectory;
+}
+
+[[noreturn]] void execChild(const ChildPlan& plan) {
+  resetSignals();
+  if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0) _exit(126);
+  execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
+  static constexpr char kMessage[] = "pty harness: exec failed\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(127);
+}
 
 std::vector<std::string> childEnvironment(const LaunchOptions& options) {
   std::vector<std::string> env;
@@ -178,7 +154,10 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 }
 
 PtyHarness::PtyHarness(const LaunchOptions& options)
-    : columns_(options.columns), rows_(options.rows), vterm_(vterm_new(options.rows, options.columns), vterm_free) {
+    : columns_(options.columns),
+      rows_(options.rows),
+      terminal_(options.columns, options.rows),
+      vterm_(vterm_new(options.rows, options.columns), vterm_free) {
   if (!vterm_) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(vterm_.get(), 1);
   // Answers to the program's queries go nowhere: it must not depend on them.
@@ -191,36 +170,12 @@ PtyHarness::PtyHarness(const LaunchOptions& options)
   vterm_screen_reset(screen_, 1);
 
   const ChildPlan plan(options);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  termios before{};
-  if (tcgetattr(slave_, &before) != 0) fail("tcgetattr");
-  settingsBefore_ = TerminalSettings::of(before);
-
-  child_ = fork();
-  if (child_ < 0) fail("fork");
-  if (child_ == 0) {
-    close(master_);
-    // login_tty: a new session with the pty as controlling terminal and as fds 0, 1 and 2 (what forkpty does).
-    if (login_tty(slave_) != 0) _exit(125);
-    execChild(plan);
-  }
+  fcntl(terminal_.master(), F_SETFL, fcntl(terminal_.master(), F_GETFL) | O_NONBLOCK);
+  settingsBefore_ = TerminalSettings::of(terminal_.settingsAtOpen());
+  terminal_.start([&plan] { execChild(plan); });
 }
 
-PtyHarness::~PtyHarness() {
-  if (child_ > 0 && !exitStatus_) {
-    ::kill(child_, SIGKILL);
-    int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
-}
+PtyHarness::~PtyHarness() = default;
 
 void PtyHarness::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
@@ -230,37 +185,22 @@ void PtyHarness::feed(const char* bytes, std::size_t length) {
 }
 
 bool PtyHarness::readAvailable(milliseconds wait) {
-  pollfd fd{master_, POLLIN, 0};
-  const int ready = poll(&fd, 1, static_cast<int>(wait.count()));
-  if (ready <= 0 || (fd.revents & POLLIN) == 0) return false;
-  bool any = false;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n > 0) {
-      feed(buffer, static_cast<std::size_t>(n));
-      any = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // EAGAIN: all read for now
-  }
-  if (any) vterm_screen_flush_damage(screen_);
-  return any;
-}
-
-bool PtyHarness::reap(int flags) {
-  if (exitStatus_) return true;
-  int status = 0;
-  pid_t r;
-  while ((r = waitpid(child_, &status, flags)) < 0 && errno == EINTR) {
-  }
-  if (r != child_) return false;
-  exitStatus_ = ExitStatus::of(status);
+  std::string arrived;
+  if (terminal_.read(arrived, wait) == 0) return false;
+  feed(arrived.data(), arrived.size());
+  vterm_screen_flush_damage(screen_);
   return true;
 }
 
-bool PtyHarness::running() { return !reap(WNOHANG); }
+bool PtyHarness::reap(bool wait) {
+  if (exitStatus_) return true;
+  const std::optional<int> status = terminal_.reap(wait);
+  if (!status) return false;
+  exitStatus_ = ExitStatus::of(*status);
+  return true;
+}
+
+bool PtyHarness::running() { return !reap(false); }
 
 void PtyHarness::pump(milliseconds duration) {
   const auto deadline = Clock::now() + duration;
@@ -277,7 +217,7 @@ void PtyHarness::trickle(std::size_t bytesPerSecond, milliseconds duration) {
   for (auto now = start; now < start + duration; now = Clock::now()) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
     const auto allowed = static_cast<std::size_t>(elapsed) * bytesPerSecond / 1'000'000;
-    const ssize_t n = allowed > taken ? read(master_, buffer, std::min(allowed - taken, sizeof buffer)) : 0;
+    const ssize_t n = allowed > taken ? read(terminal_.master(), buffer, std::min(allowed - taken, sizeof buffer)) : 0;
     if (n > 0) {
       feed(buffer, static_cast<std::size_t>(n));
       taken += static_cast<std::size_t>(n);
@@ -303,7 +243,7 @@ void PtyHarness::settle(milliseconds quiet, milliseconds timeout) {
   for (;;) {
     readAvailable(milliseconds{0});
     if (!modes_.isOn(kSynchronizedOutput) && predicate(*this)) return ::testing::AssertionSuccess();
-    if (reap(WNOHANG)) {
+    if (reap(false)) {
       // The program has ended: once its last bytes are read, the screen can no longer change.
       if (!readAvailable(milliseconds{0})) {
         if (predicate(*this)) return ::testing::AssertionSuccess();
@@ -325,7 +265,7 @@ void PtyHarness::settle(milliseconds quiet, milliseconds timeout) {
 
 void PtyHarness::send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    const ssize_t n = write(terminal_.master(), bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
@@ -342,19 +282,16 @@ void PtyHarness::resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
   vterm_set_size(vterm_.get(), rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  terminal_.resize(columns, rows);
 }
 
 void PtyHarness::kill(int signal) {
-  if (!exitStatus_ && ::kill(child_, signal) != 0) fail("kill");
+  if (!exitStatus_) terminal_.signalChild(signal);
 }
 
 std::optional<ExitStatus> PtyHarness::waitExit(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (!reap(WNOHANG)) {
+  while (!reap(false)) {
     const auto now = Clock::now();
     if (now >= deadline) return std::nullopt;
     readAvailable(std::min(kPollSlice, std::chrono::duration_cast<milliseconds>(deadline - now)));
@@ -364,11 +301,7 @@ std::optional<ExitStatus> PtyHarness::waitExit(milliseconds timeout) {
   return exitStatus_;
 }
 
-TerminalSettings PtyHarness::settingsNow() const {
-  termios now{};
-  if (tcgetattr(slave_, &now) != 0) fail("tcgetattr");
-  return TerminalSettings::of(now);
-}
+TerminalSettings PtyHarness::settingsNow() const { return TerminalSettings::of(terminal_.settingsNow()); }
 
 ScreenCell PtyHarness::cell(int column, int row) const {
   if (column < 1 || column > columns_ || row < 1 || row > rows_) throw std::out_of_range("cell outside the screen");

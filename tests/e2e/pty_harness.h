@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "tests/e2e/private_modes.h"
 #include "tests/support/whole_characters.h"
 
@@ -86,6 +87,18 @@ struct LaunchOptions {
 // The child's environment: the test's own less the variables named above, plus the additions.
 std::vector<std::string> childEnvironment(const LaunchOptions& options);
 
+// Everything a child needs to start the program, made before fork so that nothing allocates between fork and exec.
+struct ChildPlan {
+  explicit ChildPlan(const LaunchOptions& options);  // throws std::invalid_argument without a program
+  std::vector<std::string> argvStrings;
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string workingDirectory;
+};
+// In the child: signals as a program started from a shell finds them, the working directory, and the program.
+[[noreturn]] void execChild(const ChildPlan& plan);
+
 class PtyHarness {
  public:
   explicit PtyHarness(const LaunchOptions& options);
@@ -123,7 +136,7 @@ class PtyHarness {
   void resize(int columns, int rows);
   void kill(int signal);
   // The program started in the pseudo-terminal (a shell, where a test starts one).
-  pid_t pid() const { return child_; }
+  pid_t pid() const { return terminal_.child(); }
 
   // The program's end, read to its last byte; nullopt when it still runs after the timeout.
   std::optional<ExitStatus> waitExit(milliseconds timeout);
@@ -136,16 +149,14 @@ class PtyHarness {
 
  private:
   bool readAvailable(milliseconds wait);
-  bool reap(int flags);
+  bool reap(bool wait);
   void feed(const char* bytes, std::size_t length);
 
   friend struct ScreenCallbacks;
 
   int columns_;
   int rows_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so the settings can be read after the program's end
-  pid_t child_ = -1;
+  test_support::PseudoTerminal terminal_;
   std::optional<ExitStatus> exitStatus_;
   TerminalSettings settingsBefore_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;

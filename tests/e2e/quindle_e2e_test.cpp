@@ -20,12 +20,23 @@
 #include "app/title_window.h"
 #include "app/version.h"
 #include "profile/profile_record.h"
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pipe_run.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
+#include "tests/e2e/terminal_picture.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::environmentalMessageShown;
+using test_support::exitPromptShown;
+using test_support::farewellShown;
+using test_support::firstMenuShown;
+using test_support::musicBoxShown;
+using test_support::titleShown;
+using test_support::whoopsShown;
 
 // Generous: the tests share the machine with whole builds.
 constexpr milliseconds kWait{15000};
@@ -53,7 +64,7 @@ constexpr char32_t kVertical = U'\u2502';
 const std::string kFarewellFirst = "Hey, thanks for using Greyhollow's Lottery Number Generator, v1.2.";
 const std::string kFarewellSecondStart = "Give us a call at The Brimwick BBS - ";
 const std::string kFarewellSecondEnd = " - 1200/2400";
-const std::string kAboutDescription = "Show version and copyright information";
+using test_support::kAboutDescription;
 
 // The program under test: the one built beside the tests, unless QUINDLE_E2E_BINARY names another build.
 std::string lower(std::string s) {
@@ -124,19 +135,6 @@ class CellCheck {
   std::vector<std::string> report_;
 };
 
-bool titleShown(const Screen& s) { return s.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool firstMenuShown(const Screen& s) {
-  return s.text(18, 25, 38) == kAboutDescription && s.text(2, 3, 10) == " About... ";
-}
-bool exitPromptShown(const Screen& s) {
-  return s.text(27, 13, 8) == "  Exit  " && s.text(43, 13, 8) == " Cancel " &&
-         s.text(20, 9, 40).find(" Exit Quindle ") != std::string::npos;
-}
-bool environmentalMessageShown(const Screen& s) {
-  return s.text(9, 3, 62).find(" Save the Vexlins ") != std::string::npos;
-}
-bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(1, 1, 12) == "Hey, thanks "; }
-
 // The closing message over its stripes: even columns U+2592 in green on black, odd ones black blanks, and the box's
 // shadow darkening the stripes it falls on without taking their characters.
 ::testing::AssertionResult closingScreen(const Screen& s, int tolerance) {
@@ -153,32 +151,56 @@ bool farewellShown(const PtyHarness& h) { return !h.alternateScreen() && h.text(
       check.expect(column, row, stripe ? kShade : U' ', ink, kBlack);
     }
   }
-  check.expect(8, 3, U'\u250C', kWhite, kBlue);
-  check.expect(71, 21, U'\u2518', kWhite, kBlue);
-  check.expectPrinted(31, 3, " Save the Vexlins ", kLightCyan, kBlue);
-  for (int column = 9; column <= 14; ++column) check.expect(column, 3, U'\u2500', kWhite, kBlue);  // no close icon
-  check.expect(39, 5, U'\u2584', kGreen, kBlue);
-  check.expect(36, 8, U'\u2584', kGreen, kBlue);
-  check.expect(39, 9, U'\u2588', kGreen, kBlue);
-  check.expectPrinted(15, 11, "Sorry for the annoying Environmental message, but", kGreen, kBlue);
-  check.expectPrinted(10, 17, "House Representative and Senator.  May the Vexlins Run Free!", kGreen, kBlue);
-  check.expectText(36, 19, "  OK  ", std::nullopt, kGreen);
+  // The box: no close icon, the tree and the appeal in green on blue, OK on green.
+  // clang-format off
+  auto box = showsPicture(s.h, 8 + s.dx, 3 + s.dy, {
+      .text = {"┌────────────────────── Save the Vexlins ──────────────────────┐",
+               "│                                                              │",
+               "│                              ▄                               │",
+               "│                             ▄▄▄                              │",
+               "│                            ▄▄▄▄▄                             │",
+               "│                           ▄▄▄▄▄▄▄                            │",
+               "│                              █                               │",
+               "│                                                              │",
+               "│      Sorry for the annoying Environmental message, but       │",
+               "│      we here at Greyhollow just wanted to let you know       │",
+               "│      that we fully support the effort to halt reckless       │",
+               "│   deforestation, especially of the Tropical Rain Forests,    │",
+               "│     where a great many vexlins like to make their home.      │",
+               "│   Please do your part in saving our planet.  Write to your   │",
+               "│ House Representative and Senator.  May the Vexlins Run Free! │",
+               "│                                                              │",
+               "│                             OK                               │",
+               "│                                                              │",
+               "└──────────────────────────────────────────────────────────────┘"},
+      .colours = {"fffffffffffffffffffffffttttttttttttttttttfffffffffffffffffffffff",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "fgggggggggggggggggggggggggggbbbbbbgggggggggggggggggggggggggggggf",
+                  "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
+                  "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', {kWhite, kBlue}}, {'t', {kLightCyan, kBlue}}, {'g', {kGreen, kBlue}}, {'b', {std::nullopt, kGreen}}},
+      .tolerance = tolerance});
+  // clang-format on
+  if (!box) return box << s.h.dump();
   return check.result();
 }
 
 class QuindleRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Each run in a directory of its own: the profile file lives in the working directory.
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program(std::vector<std::string> arguments = {}, int columns = 80, int rows = 25,
                         bool truecolor = false) const {
     LaunchOptions options;
@@ -233,7 +255,9 @@ class QuindleRun : public ::testing::Test {
     EXPECT_FALSE(h.alternateScreen());
   }
 
-  std::filesystem::path directory_;
+  // Each run in a directory of its own: the profile file lives in the working directory.
+  test_support::TempFolder folder_{"quindle-e2e"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // ---- without a terminal ----
@@ -341,19 +365,20 @@ class QuindleWholeRun : public QuindleRun, public ::testing::WithParamInterface<
                  s.cell(column, 1).codePoint == U' ' ? std::nullopt : std::optional(hotKey ? kRed : kBlack),
                  highlighted ? kGreen : kLightGrey);
   }
-  check.expect(1, 2, U'\u250C', kBlack, kLightGrey);
-  check.expect(12, 2, U'\u2510', kBlack, kLightGrey);
-  check.expect(1, 3, kVertical, kBlack, kLightGrey);
-  check.expect(12, 3, kVertical, kBlack, kLightGrey);
-  check.expect(1, 4, U'\u2514', kBlack, kLightGrey);
-  check.expect(12, 4, U'\u2518', kBlack, kLightGrey);
-  for (int column = 2; column <= 11; ++column) {
-    check.expect(column, 2, U'\u2500', kBlack, kLightGrey);
-    check.expect(column, 4, U'\u2500', kBlack, kLightGrey);
-  }
-  check.expectText(2, 3, " ", std::nullopt, kGreen);
-  check.expect(3, 3, U'A', kRed, kGreen);
-  check.expectText(4, 3, "bout... ", kBlack, kGreen);
+  // The pull-down black on grey, its item chosen in green with its hot key in red.
+  // clang-format off
+  auto pullDown = showsPicture(s.h, 1 + s.dx, 2 + s.dy, {
+      .text = {"┌──────────┐",
+               "│ About... │",
+               "└──────────┘"},
+      .colours = {"kkkkkkkkkkkk",
+                  "kGrbbbbbbbbk",
+                  "kkkkkkkkkkkk"},
+      .key = {{'k', {kBlack, kLightGrey}}, {'G', {std::nullopt, kGreen}}, {'r', {kRed, kGreen}},
+              {'b', {kBlack, kGreen, true}}},
+      .tolerance = tolerance});
+  // clang-format on
+  if (!pullDown) return pullDown << s.h.dump();
   // The shadow: dark grey on black, with the characters beneath still there.
   check.expect(13, 3, kShade, kDarkGrey, kBlack);
   check.expect(14, 4, kShade, kDarkGrey, kBlack);
@@ -426,9 +451,6 @@ INSTANTIATE_TEST_SUITE_P(Colours, QuindleWholeRun,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the commands of the menu ----
-
-bool whoopsShown(const Screen& s) { return s.text(35, 7, 9) == " Whoops! "; }
-bool musicBoxShown(const Screen& s) { return s.text(33, 9, 14) == " Music Toggle "; }
 
 // A box of the program's window colours: the frame light blue on blue, its title light green, the text white.
 void expectBoxFrame(CellCheck& check, int left, int top, int right, int bottom) {
@@ -670,8 +692,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuindleSignal, ::testing::Values(SIGTERM, SIGH
 
 // ---- at rest and under job control ----
 
-bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == kAboutDescription; }
-
 TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
   PtyHarness h(program());
   ASSERT_TRUE(startToMenu(h, Screen{h}));
@@ -691,30 +711,46 @@ TEST_F(QuindleRun, UsesNoProcessorWhileTheMenuWaits) {
 // The title window's frame, texts and picture, as a truecolor terminal shows them.
 ::testing::AssertionResult titleWindow(const Screen& s) {
   CellCheck check(s, kExact);
-  check.expect(20, 4, U'\u250C', kWhite, kBlack);
-  check.expect(60, 4, U'\u2510', kWhite, kBlack);
-  check.expect(20, 17, U'\u2514', kWhite, kBlack);
-  check.expect(60, 17, U'\u2518', kWhite, kBlack);
-  for (int column = 21; column <= 59; ++column) check.expect(column, 4, U'\u2500', kWhite, kBlack);
-  check.expectText(37, 6, "Quindle", kYellow, kBlack);
-  check.expectText(22, 7, "Greyhollow's Lottery Number Generator", kWhite, kBlack);
-  check.expectText(35, 8, "Version 1.2", kLightGrey, kBlack);
-  check.expectText(35, 12, "The Brimwick BBS", kLightBlue, kBlack);
-  check.expectText(36, 13, "Home of Greyhollow", kLightBlue, kBlack);
+  // Its texts in their colours, the picture in light green (a blank in the colours: not looked at).
+  // clang-format off
+  auto box = showsPicture(s.h, 20 + s.dx, 4 + s.dy, {
+      .text = {"┌───────────────────────────────────────┐",
+               "│                                       │",
+               "│                Quindle                │",
+               "│ Greyhollow's Lottery Number Generator │",
+               "│              Version 1.2              │",
+               "│  Copyright (C) 1993, 1994 Greyhollow  │",
+               "│                                       │",
+               "│    ▄█▄                                │",
+               "│  ▄█████▄     The Brimwick BBS         │",
+               "│ ▀███████▀     Home of Greyhollow      │",
+               "│  ███ ███        (555) 014-2400        │",
+               "│                                       │",
+               "│                                       │",
+               "└───────────────────────────────────────┘"},
+      .colours = {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                  "                                         ",
+                  "                 yyyyyyy                 ",
+                  "  wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww  ",
+                  "               ggggggggggg               ",
+                  "   ggggggggggggggggggggggggggggggggggg   ",
+                  "                                         ",
+                  "  kkkGGGkkk                              ",
+                  "  kGGGGGGGk    bbbbbbbbbbbbbbbb          ",
+                  "  GGGGGGGGG     bbbbbbbbbbbbbbbbbb       ",
+                  "  kGGGkGGGk       cccccccccccccc         ",
+                  "                                         ",
+                  "                                         ",
+                  "w                                       w"},
+      .key = {{'w', {kWhite, kBlack, true}}, {'y', {kYellow, kBlack, true}}, {'g', {kLightGrey, kBlack, true}},
+              {'b', {kLightBlue, kBlack, true}}, {'c', {kLightCyan, kBlack, true}}, {'G', {kLightGreen, kBlack}},
+              {'k', {std::nullopt, kBlack}}}});
+  // clang-format on
+  if (!box) return box << s.h.dump();
   const std::string copyright(app::kCopyrightLine);
   check.expectText(21 + (40 - static_cast<int>(copyright.size())) / 2, 9, copyright, kLightGrey, kBlack);
   // The same bulletin board number as the farewell line gives.
   check.expectText(38, 14, app::kBbsPhone, kLightCyan, kBlack);
-  // The picture: lower half blocks, full blocks and upper half blocks.
-  const std::u32string picture[] = {U"   \u2584\u2588\u2584   ", U" \u2584\u2588\u2588\u2588\u2588\u2588\u2584 ",
-                                    U"\u2580\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2580",
-                                    U" \u2588\u2588\u2588 \u2588\u2588\u2588 "};
-  for (int row = 0; row < 4; ++row) {
-    for (int i = 0; i < 9; ++i) {
-      const char32_t c = picture[row][static_cast<std::size_t>(i)];
-      check.expect(22 + i, 11 + row, c, c == U' ' ? std::nullopt : std::optional(kLightGreen), kBlack);
-    }
-  }
   check.expectText(20, 25, "Greyhollow", kBlack, kLightGrey);
   // The shadow, dark grey over what lies beneath.
   check.expect(61, 10, std::nullopt, std::nullopt, kBlack);
@@ -787,7 +823,7 @@ TEST_P(QuindleSuspend, GivesTheTerminalBackAndRepaintsOnResume) {
   // The shell ran while the program was stopped; back in the foreground, the program paints the whole screen
   // again over what the shell wrote meanwhile.
   const auto shellRan = [&](const PtyHarness& t) {
-    return std::filesystem::exists(directory_ / "stopped") && menuShown(t) &&
+    return std::filesystem::exists(directory_ / "stopped") && firstMenuShown(t) &&
            t.output().find("shell was here") != std::string::npos;
   };
   ASSERT_TRUE(h.waitFor(shellRan, kWait, "the shell's turn, then the menu again"));
@@ -841,7 +877,7 @@ TEST_F(QuindleRun, ASmallTerminalHasItsOwnSizeWhileTheProgramIsStopped) {
   std::ofstream(directory_ / "go").put('\n');
   ASSERT_TRUE(h.waitFor(askedSince(beforeTheResume, "\x1b[8;25;80t"), kWait, "80x25 asked for again"));
   h.resize(80, 25);
-  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu again"));
+  ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the menu again"));
   h.settle();
   const std::size_t beforeTheEnd = h.output().size();
   h.send(keys::kAltX);

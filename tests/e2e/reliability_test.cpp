@@ -3,7 +3,6 @@
 // going away; a storm of resizes; a megabyte pasted into each screen.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -11,7 +10,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,37 +21,34 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
 
+using test_support::aboutShown;
+using test_support::exitPromptShown;
+using test_support::firstMenuShown;
+using test_support::kAboutDescription;
+using test_support::optionsShown;
+using test_support::profileShown;
+using test_support::resultsShown;
+using test_support::titleShown;
+
 constexpr milliseconds kWait{15000};
-// The program's own screen, read where a title, box or menu stands.
-constexpr int kTitleColumn = 22;
-constexpr int kTitleRow = 7;
-const std::string kTitleText = "Greyhollow's Lottery Number Generator";
-const std::string kAboutDescription = "Show version and copyright information";
 constexpr std::size_t kProfileSize = 72;
 constexpr std::size_t kMusicAtStart = 71;
 constexpr std::size_t kHighNumber = 69;
 
-bool titleShown(const PtyHarness& h) { return h.text(kTitleColumn, kTitleRow, 37) == kTitleText; }
-bool menuShown(const PtyHarness& h) {
-  return h.text(18, 25, 38) == kAboutDescription && h.text(2, 3, 10) == " About... ";
-}
 // Above the bottom bar, whose descriptions name the screens too ("Edit User Profile").
 bool shows(const PtyHarness& h, std::string_view text) {
   for (int row = 1; row < h.rows(); ++row)
     if (h.rowText(row).find(text) != std::string::npos) return true;
   return false;
 }
-bool aboutShown(const PtyHarness& h) { return shows(h, " About Quindle "); }
-bool optionsShown(const PtyHarness& h) { return shows(h, " Set Options "); }
-bool profileShown(const PtyHarness& h) { return shows(h, " User Profile "); }
-bool resultsShown(const PtyHarness& h) { return shows(h, " Your Lottery Numbers "); }
-bool exitPromptShown(const PtyHarness& h) { return shows(h, " Exit Quindle "); }
 
 constexpr std::string_view kFrameStart = "\x1b[?2026h";
 constexpr std::string_view kTerminalsCursorShape = "\x1b[0 q";
@@ -131,18 +126,10 @@ std::size_t lastPaletteSet(const std::string& out) {
 class Reliability : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-reliability-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // Signals such as SIGQUIT and SIGSEGV would leave core files behind.
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   // A profile whose music is off: the title waits silently for its key.
   void storeSilentProfile() const {
     std::string record(kProfileSize, '\0');
@@ -167,11 +154,11 @@ class Reliability : public ::testing::Test {
     return shown;
   }
   static ::testing::AssertionResult toMenu(PtyHarness& h) {
-    auto shown = h.waitFor([](const PtyHarness& t) { return titleShown(t) || menuShown(t); }, kWait,
+    auto shown = h.waitFor([](const PtyHarness& t) { return titleShown(t) || firstMenuShown(t); }, kWait,
                            "the title window or the menu");
-    if (shown && !menuShown(h)) {
+    if (shown && !firstMenuShown(h)) {
       h.send(" ");
-      shown = h.waitFor(menuShown, kWait, "the first menu");
+      shown = h.waitFor(firstMenuShown, kWait, "the first menu");
     }
     h.settle();
     return shown;
@@ -254,7 +241,8 @@ class Reliability : public ::testing::Test {
     }
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-reliability"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // ---- signals ----
@@ -409,7 +397,7 @@ TEST_P(SuspendOnScreen, CtrlZThenFgRepaintsTheScreen) {
   EXPECT_TRUE(sameScreen(before, h)) << "the screen after fg";
   if (GetParam() == Moment::title) {
     h.send(" ");
-    ASSERT_TRUE(h.waitFor(menuShown, kWait, "the menu after the title"));
+    ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the menu after the title"));
     h.settle();
   }
   const auto status = leaveFromAnywhere(h);
@@ -426,85 +414,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, SuspendOnScreen, ::testing::Values(Moment::tit
 // A program on a pseudo-terminal whose other end this test holds alone, so closing it hangs the terminal up.
 class Hangable {
  public:
-  Hangable(const LaunchOptions& options, bool ignoreHangUp) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(options.columns);
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  Hangable(const LaunchOptions& options, bool ignoreHangUp) : terminal_(options.columns, options.rows) {
+    // Made before the fork, so that nothing allocates between it and exec.
     std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = options.argv.front();
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      if (login_tty(slave) != 0) _exit(125);
+    std::string quiet = "--no-sound";
+    char* argv[] = {program.data(), quiet.data(), nullptr};
+    terminal_.start([&] {
       // As under nohup: the hang-up signal ignored, so only the terminal's end of file can tell.
       ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
       if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-      std::string quiet = "--no-sound";
-      char* argv[] = {program.data(), quiet.data(), nullptr};
       execve(argv[0], argv, envp.data());
       _exit(127);
-    }
-    ::close(slave);
+    });
   }
-  ~Hangable() {
-    if (master_ >= 0) ::close(master_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Hangable(const Hangable&) = delete;
-  Hangable& operator=(const Hangable&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return terminal_.child(); }
   // Reads what it writes until its screen holds the text, answering the start-up questions as a terminal would.
   bool waitForText(const std::string& text, milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        char buffer[65536];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-        if (output_.find("\x1b[c") != std::string::npos && !answered_) {
-          answered_ = true;
-          const std::string answer = "\x1b[?62;22c";
-          [[maybe_unused]] const ssize_t w = write(master_, answer.data(), answer.size());
-        }
-        if (output_.find(text) != std::string::npos) return true;
+      if (terminal_.read(output_, milliseconds{20}) == 0) {
+        if (!terminal_.reap(false)) continue;
+        return false;
       }
+      if (output_.find("\x1b[c") != std::string::npos && !answered_) {
+        answered_ = true;
+        terminal_.write("\x1b[?62;22c");
+      }
+      if (output_.find(text) != std::string::npos) return true;
     }
     return false;
   }
-  void send(const std::string& bytes) { [[maybe_unused]] const ssize_t w = write(master_, bytes.data(), bytes.size()); }
-  void hangUp() {
-    ::close(master_);
-    master_ = -1;
-  }
+  void send(const std::string& bytes) { terminal_.write(bytes); }
+  void hangUp() { terminal_.hangUp(); }
   // The end, if it comes within the timeout.
   std::optional<int> waitEnd(milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        return status;
-      }
+      if (const auto status = terminal_.reap(false)) return status;
       usleep(5000);
     }
     return std::nullopt;
   }
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
+  test_support::PseudoTerminal terminal_;
   bool answered_ = false;
   std::string output_;
 };
@@ -606,7 +564,7 @@ TEST_F(Reliability, AWholeRunThroughEveryScreenEndsCleanly) {
   PtyHarness h(program());
   ASSERT_TRUE(toTitle(h));
   h.send(" ");
-  ASSERT_TRUE(h.waitFor(menuShown, kWait, "the first menu"));
+  ASSERT_TRUE(h.waitFor(firstMenuShown, kWait, "the first menu"));
   h.settle();
   for (const std::string& move : {keys::kRight, keys::kDown, keys::kDown, keys::kRight, keys::kDown, keys::kDown,
                                   keys::kUp, keys::kUp, keys::kLeft, keys::kLeft, keys::kRight, keys::kRight}) {
@@ -625,18 +583,19 @@ TEST_F(Reliability, AWholeRunThroughEveryScreenEndsCleanly) {
       "12" + keys::kTab + keys::kDown + keys::kDown + keys::alt('t'),
       [](const PtyHarness& t) { return shows(t, " VexlinTime "); }, "the time"));
   ASSERT_TRUE(step(
-      keys::kEnter + keys::functionKey(10), [](const PtyHarness& t) { return !optionsShown(t); },
+      keys::kEnter + keys::functionKey(10), [](const PtyHarness& t) { return !shows(t, " Set Options "); },
       "the options dialog closed"));
   ASSERT_TRUE(step(keys::kDown + keys::kEnter, profileShown, "the profile dialog"));
   ASSERT_TRUE(step(
       "Ada Lovelace" + keys::kTab + "121015" + keys::kTab + "5551234567" + keys::functionKey(10),
       [](const PtyHarness& t) { return shows(t, " Burning Question "); }, "the save question"));
   ASSERT_TRUE(step(
-      keys::kEnter, [](const PtyHarness& t) { return !profileShown(t); }, "the profile dialog closed"));
+      keys::kEnter, [](const PtyHarness& t) { return !shows(t, " User Profile "); }, "the profile dialog closed"));
   EXPECT_TRUE(std::filesystem::exists(directory_ / "QUINDLE.PRF"));
   ASSERT_TRUE(step(keys::kLeft + keys::kEnter, resultsShown, "the results window"));
   ASSERT_TRUE(step(
-      keys::kEnter, [](const PtyHarness& t) { return !resultsShown(t); }, "the results window closed"));
+      keys::kEnter, [](const PtyHarness& t) { return !shows(t, " Your Lottery Numbers "); },
+      "the results window closed"));
   const auto status = leaveFromMenu(h);
   ASSERT_TRUE(status.has_value()) << h.dump();
   EXPECT_TRUE(status->exited) << *status;

@@ -18,11 +18,19 @@
 #include <thread>
 #include <vector>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::exitPromptShown;
+using test_support::firstMenuShown;
+using test_support::profileShown;
+using test_support::questionShown;
+using test_support::titleShown;
 
 // Generous: the tests share the machine with whole builds.
 constexpr milliseconds kWait{15000};
@@ -86,27 +94,13 @@ bool waitUntil(const std::function<bool()>& condition, milliseconds timeout) {
   return true;
 }
 
-bool firstMenuShown(const PtyHarness& h) {
-  return h.text(18, 25, 38) == "Show version and copyright information" && h.text(2, 3, 10) == " About... ";
-}
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool exitPromptShown(const PtyHarness& h) { return h.text(27, 13, 8) == "  Exit  "; }
-
 class SessionRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-signals-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // Signals such as SIGQUIT and SIGSEGV dump core by default: not into the test machine.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   // The program, or a shell line that ends by running it (`exec quindle`).
   LaunchOptions program(const std::string& shellLine = {}) const {
     LaunchOptions options;
@@ -151,7 +145,8 @@ class SessionRun : public ::testing::Test {
         << "the terminal's cursor shape is not given back after the last frame";
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-signals"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // ---- every signal whose default ends a process
@@ -227,8 +222,6 @@ TEST_F(SessionRun, SignalsIgnoredByWhoStartedItStayIgnored) {
 
 // ---- a file-size limit
 
-bool profileShown(const PtyHarness& h) { return h.text(33, 3, 14) == " User Profile "; }
-bool questionShown(const PtyHarness& h) { return h.text(31, 8, 18) == " Burning Question "; }
 bool fileErrorShown(const PtyHarness& h) { return h.rowText(8).find(" File Error ") != std::string::npos; }
 
 std::string fileBytes(const std::filesystem::path& path) {

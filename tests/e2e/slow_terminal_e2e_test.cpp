@@ -15,11 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::firstMenuShown;
+using test_support::titleShown;
 
 namespace fs = std::filesystem;
 
@@ -31,9 +36,6 @@ constexpr int kMenuMoves = 300;
 // What a pseudo-terminal's line discipline holds for its reader (N_TTY_BUF_SIZE): the program cannot drop that,
 // only what is queued behind it. Twice as much, for what is in flight and the way out itself.
 constexpr std::size_t kUndroppable = 2 * 4096;
-
-bool firstMenuShown(const PtyHarness& h) { return h.text(2, 3, 10) == " About... "; }
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
 
 // Whether the process holds the terminal on its standard input in a non-blocking write-only description of its
 // own, besides the shell's.
@@ -65,17 +67,9 @@ void PrintTo(const Link& l, std::ostream* out) { *out << l.name; }
 class SlowTerminal : public ::testing::TestWithParam<Link> {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-slow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // The program may run as another user here.
     fs::permissions(directory_, fs::perms::all);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) fs::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program(bool mayReopen) const {
     LaunchOptions options;
     const std::string binary = "'" + quindleBinary() + "' --no-sound";
@@ -90,7 +84,8 @@ class SlowTerminal : public ::testing::TestWithParam<Link> {
     return options;
   }
 
-  fs::path directory_;
+  test_support::TempFolder folder_{"quindle-slow"};
+  fs::path directory_ = folder_.path();
 };
 
 TEST_P(SlowTerminal, OneSignalEndsItAndTheWayOutReachesTheTerminal) {

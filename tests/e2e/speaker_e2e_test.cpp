@@ -18,12 +18,18 @@
 
 #include "platform/audio/square_wave.h"
 #include "profile/profile_record.h"
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 #include "tests/platform/audio/tone_analysis.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::environmentalMessageShown;
+using test_support::firstMenuShown;
+using test_support::titleShown;
 
 using platform::audio::SquareWave;
 
@@ -33,16 +39,9 @@ constexpr int kFramesPerMs = platform::audio::kSampleRate / 1000;
 constexpr double kBeepHertz = 2000;
 constexpr int kBeepMs = 100;
 
-bool menuShown(const PtyHarness& h) { return h.text(18, 25, 38) == "Show version and copyright information"; }
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool closingMessageShown(const PtyHarness& h) { return h.text(31, 3, 18) == " Save the Vexlins "; }
-
 class SpeakerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-speaker-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // A profile with the music stored off: the title waits silently, so the beep is all the speaker plays.
     storeMusic(false);
   }
@@ -53,11 +52,6 @@ class SpeakerRun : public ::testing::Test {
     std::ofstream(directory_ / "QUINDLE.PRF", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   LaunchOptions program(std::vector<std::string> arguments) const {
     LaunchOptions options;
     options.argv = {quindleBinary()};
@@ -72,7 +66,7 @@ class SpeakerRun : public ::testing::Test {
     auto shown = h.waitFor(titleShown, kWait, "the title window");
     if (!shown) return shown;
     h.send(" ");
-    shown = h.waitFor(menuShown, kWait, "the menu");
+    shown = h.waitFor(firstMenuShown, kWait, "the menu");
     if (!shown) return shown;
     h.settle();
     h.send(keys::functionKey(1));
@@ -98,7 +92,8 @@ class SpeakerRun : public ::testing::Test {
     EXPECT_NEAR(*hertz, kBeepHertz, kBeepHertz * 0.005);
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-speaker"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 TEST_F(SpeakerRun, RecordsWhatTheSpeakerPlays) {
@@ -107,7 +102,7 @@ TEST_F(SpeakerRun, RecordsWhatTheSpeakerPlays) {
   ASSERT_TRUE(beepInTheMenu(h));
   h.send(keys::kAltX);
   h.send(keys::kEnter);
-  ASSERT_TRUE(h.waitFor(closingMessageShown, kWait, "the closing message"));
+  ASSERT_TRUE(h.waitFor(environmentalMessageShown, kWait, "the closing message"));
   h.send(keys::kEnter);
   const auto status = h.waitExit(kWait);
   ASSERT_TRUE(status.has_value()) << h.dump();
@@ -151,7 +146,7 @@ TEST_F(SpeakerRun, AReaderThatStopsReadingHoldsNeitherKeysNorSignals) {
   ASSERT_TRUE(h.waitFor(titleShown, kWait, "the title window"));
   h.pump(milliseconds{3000});
   h.send(" ");
-  EXPECT_TRUE(h.waitFor(menuShown, kWait, "the menu, after the key"));
+  EXPECT_TRUE(h.waitFor(firstMenuShown, kWait, "the menu, after the key"));
   h.kill(SIGTERM);
   const auto status = h.waitExit(milliseconds{5000});
   ASSERT_TRUE(status.has_value()) << "one SIGTERM did not end it";
@@ -203,10 +198,10 @@ TEST_F(SpeakerRun, TellsAfterTheEndWhyTheRecordingStopped) {
     ASSERT_TRUE(h->waitFor(titleShown, kWait, "the title window"));
     h->pump(milliseconds{3000});
     h->send(" ");
-    ASSERT_TRUE(h->waitFor(menuShown, kWait, "the menu"));
+    ASSERT_TRUE(h->waitFor(firstMenuShown, kWait, "the menu"));
     h->send(keys::kAltX);
     h->send(keys::kEnter);
-    ASSERT_TRUE(h->waitFor(closingMessageShown, kWait, "the closing message"));
+    ASSERT_TRUE(h->waitFor(environmentalMessageShown, kWait, "the closing message"));
     h->send(keys::kEnter);
     const auto status = h->waitExit(kWait);
     ASSERT_TRUE(status.has_value()) << h->dump();

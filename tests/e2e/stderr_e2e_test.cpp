@@ -8,11 +8,17 @@
 #include <fstream>
 #include <string>
 
+#include "support/screen_predicates.h"
+#include "support/temp_folder.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/terminal_keys.h"
 
 namespace quindle::e2e {
 namespace {
+
+using test_support::exitPromptShown;
+using test_support::firstMenuShown;
+using test_support::titleShown;
 
 #ifdef QUINDLE_STDERR_TALKER
 
@@ -20,10 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr milliseconds kWait{15000};
 constexpr std::string_view kSaid = "mmap() failed: Cannot allocate memory";
-
-bool titleShown(const PtyHarness& h) { return h.text(22, 7, 37) == "Greyhollow's Lottery Number Generator"; }
-bool firstMenuShown(const PtyHarness& h) { return h.text(2, 3, 10) == " About... "; }
-bool exitPromptShown(const PtyHarness& h) { return h.text(19, 9, 42).find(" Exit Quindle ") != std::string::npos; }
 
 bool onTheScreen(const PtyHarness& h, std::string_view text) {
   for (int row = 1; row <= h.rows(); ++row) {
@@ -33,9 +35,8 @@ bool onTheScreen(const PtyHarness& h, std::string_view text) {
 }
 
 TEST(StandardErrorRun, ALibrarysMessageWaitsUntilTheTerminalIsGivenBack) {
-  std::string pattern = (fs::temp_directory_path() / "quindle-stderr-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path directory = pattern;
+  const test_support::TempFolder folder("quindle-stderr");
+  const fs::path directory = folder.path();
   const fs::path go = directory / "go";
   LaunchOptions options;
   options.argv = {quindleBinary(), "--no-sound"};

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_text.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
-#include "ui/centre_text.h"
 
 namespace quindle::picking {
 namespace {
@@ -19,6 +20,7 @@ using platform::Frame;
 using platform::MouseAction;
 using platform::virtual_machine::InputExhausted;
 using profile::GenerationMethod;
+using test_support::frameText;
 
 // ---- the numbers ----
 
@@ -187,11 +189,7 @@ class PickNumbersTest : public ::testing::Test, protected test_support::VirtualK
 
   // The screen as last shown: when the script ran out, what the command was waiting on.
   const Frame& shown() { return vm.display.shown().back().frame; }
-  std::string shownText(int column, int row, int length) {
-    std::string s;
-    for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(shown().at(c, row).character));
-    return s;
-  }
+  std::string shownText(int column, int row, int length) { return frameText(shown(), column, row, length); }
 
   profile::ProgramState state;
   RandomGenerator random;
@@ -203,21 +201,31 @@ TEST_F(PickNumbersTest, CustodianDuloWithoutAProfileSaysWhoopsAndShowsNoNumbers)
   EXPECT_FALSE(runCommand());
   ASSERT_EQ(shownText(35, 7, 9), " Whoops! ");
   const Frame& f = shown();
-  EXPECT_EQ(f.at(14, 7), (Cell{0xDA, 0x19}));
-  EXPECT_EQ(f.at(65, 7), (Cell{0xBF, 0x19}));
-  EXPECT_EQ(f.at(14, 16), (Cell{0xC0, 0x19}));
-  EXPECT_EQ(f.at(65, 16), (Cell{0xD9, 0x19}));
-  EXPECT_EQ(f.at(16, 7), (Cell{'[', 0x1A}));  // the close icon
-  const char* lines[] = {"Sorry, but the Custodian Dulo method generates", "its numbers based upon information entered",
-                         "into the user profile.  Please select EDIT", "PROFILE from the Main Menu.  Thank you."};
-  for (int i = 0; i < 4; ++i) {
-    const std::string line = lines[i];
-    EXPECT_EQ(shownText(15, 9 + i, 50), ui::centreText(line, 50)) << line;
-    EXPECT_EQ(f.at(15 + 25, 9 + i).attribute, 0x1F);
-  }
-  EXPECT_EQ(shownText(15, 8, 50), std::string(50, ' '));
-  EXPECT_EQ(shownText(15, 13, 50), std::string(50, ' '));
-  EXPECT_EQ(shownText(36, 14, 6), "  OK  ");
+  // The close icon on; the lines centred, white on blue.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 14, 7, {
+      .text = {"┌─[■]──────────────── Whoops! ─────────────────────┐",
+               "│                                                  │",
+               "│  Sorry, but the Custodian Dulo method generates  │",
+               "│    its numbers based upon information entered    │",
+               "│    into the user profile.  Please select EDIT    │",
+               "│     PROFILE from the Main Menu.  Thank you.      │",
+               "│                                                  │",
+               "│                       OK                         │",
+               "│                                                  │",
+               "└──────────────────────────────────────────────────┘"},
+      .colours = {"ffiiiffffffffffffffffiiiiiiiiiffffffffffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "ffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+  // clang-format on
 
   // Closed, the command is over: no results window, nothing changed.
   test_support::VirtualKit rig;
@@ -236,8 +244,9 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
   struct Case {
     GenerationMethod method;
     const char* name;
-    int nameColumn;
-  } cases[] = {{GenerationMethod::mathematical, "Mathematical", 34}, {GenerationMethod::random, "Random", 37}};
+    const char* nameRow;  // centred in the box
+  } cases[] = {{GenerationMethod::mathematical, "Mathematical", "│                   Mathematical                   │"},
+               {GenerationMethod::random, "Random", "│                      Random                      │"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::VirtualKit rig;
@@ -246,20 +255,41 @@ TEST_F(PickNumbersTest, TheNoticeNamesTheMethodBeforeTheNumbers) {
     RandomGenerator r;
     EXPECT_THROW(pickNumbers(s, rig.kit, r), InputExhausted);
     const Frame& f = rig.vm.display.shown().back().frame;
-    auto textAt = [&](int column, int row, int length) {
-      std::string out;
-      for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(f.at(column + i, row).character));
-      return out;
-    };
-    EXPECT_EQ(textAt(33, 5, 14), " PLEASE NOTE! ");
-    EXPECT_EQ(f.at(14, 5).character, 0xDA);
-    EXPECT_EQ(f.at(65, 19).character, 0xD9);
-    EXPECT_EQ(textAt(15, 7, 50), ui::centreText("You have selected the following method:", 50));
-    EXPECT_EQ(textAt(c.nameColumn, 9, static_cast<int>(std::string(c.name).size())), c.name);
-    EXPECT_EQ(textAt(15, 11, 50), ui::centreText("Although this method may yield winning", 50));
-    EXPECT_EQ(textAt(15, 15, 50), ui::centreText("nice guys, we'll display 'em anyway.", 50));
-    EXPECT_EQ(textAt(15, 16, 50), std::string(50, ' '));
-    EXPECT_EQ(textAt(36, 17, 6), "  OK  ");
+    const std::string body = "f" + std::string(50, 'w') + "f";
+    // clang-format off
+    EXPECT_TRUE(test_support::showsPicture(f, 14, 5, {
+        .text = {"┌─[■]────────────── PLEASE NOTE! ──────────────────┐",
+                 "│                                                  │",
+                 "│     You have selected the following method:      │",
+                 "│                                                  │",
+                 c.nameRow,
+                 "│                                                  │",
+                 "│      Although this method may yield winning      │",
+                 "│      results, they are clearly inferior to       │",
+                 "│     those that COULD be generated using the      │",
+                 "│     Custodian Dulo method.  But, since we're     │",
+                 "│       nice guys, we'll display 'em anyway.       │",
+                 "│                                                  │",
+                 "│                       OK                         │",
+                 "│                                                  │",
+                 "└──────────────────────────────────────────────────┘"},
+        .colours = {"ffiiiffffffffffffffiiiiiiiiiiiiiifffffffffffffffffff",
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    body,
+                    "fwwwwwwwwwwwwwwwwwwwwwbbhbbbwwwwwwwwwwwwwwwwwwwwwwwf",
+                    body,
+                    std::string(52, 'f')},
+        .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'b', 0x2F}, {'h', 0x2E}}}));
+    // clang-format on
   }
 }
 
@@ -269,11 +299,17 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     std::uint16_t highNumber;
     const char* name;
     const char* line;
+    const char* methodRow;   // inside the window's frame
+    const char* numbersRow;  // inside the small frame, the numbers centred
   } cases[] = {
-      {GenerationMethod::mathematical, 99, "Mathematical", "1 2 3 4 5 6 "},
-      {GenerationMethod::custodianDulo, 48, "Custodian Dulo", "48 47 46 45 44 43 "},
-      {GenerationMethod::custodianDulo, 6, "Custodian Dulo", "6 5 4 3 2 1 "},
-      {GenerationMethod::random, 6, "Random", "1 2 3 4 5 6 "},
+      {GenerationMethod::mathematical, 99, "Mathematical", "1 2 3 4 5 6 ",
+       "     Method: Mathematical                        ", "         1 2 3 4 5 6         "},
+      {GenerationMethod::custodianDulo, 48, "Custodian Dulo", "48 47 46 45 44 43 ",
+       "     Method: Custodian Dulo                      ", "      48 47 46 45 44 43      "},
+      {GenerationMethod::custodianDulo, 6, "Custodian Dulo", "6 5 4 3 2 1 ",
+       "     Method: Custodian Dulo                      ", "         6 5 4 3 2 1         "},
+      {GenerationMethod::random, 6, "Random", "1 2 3 4 5 6 ", "     Method: Random                              ",
+       "         1 2 3 4 5 6         "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,38 +329,34 @@ TEST_F(PickNumbersTest, TheResultsWindowShowsMethodFrameNumbersAndClosingLines) 
     const auto& shownFrames = rig.vm.display.shown();
     EXPECT_EQ(shownFrames.size(), notice ? 2U : 1U);
     const Frame& f = shownFrames.back().frame;
-    auto textAt = [&](int column, int row, int length) {
-      std::string out;
-      for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(f.at(column + i, row).character));
-      return out;
-    };
-    EXPECT_EQ(textAt(29, 10, 22), " Your Lottery Numbers ");
-    EXPECT_EQ(f.at(29, 10).attribute, 0x1A);
-    EXPECT_EQ(f.at(15, 10), (Cell{0xDA, 0x19}));
-    EXPECT_EQ(f.at(65, 20), (Cell{0xD9, 0x19}));
-    EXPECT_EQ(f.at(18, 10), (Cell{0xFE, 0x1A}));
-    EXPECT_EQ(textAt(21, 12, 7), "Method:");
-    EXPECT_EQ(f.at(21, 12).attribute, 0x1E);
-    const std::string name = c.name;
-    EXPECT_EQ(textAt(29, 12, static_cast<int>(name.size())), name);
-    EXPECT_EQ(f.at(29, 12).attribute, 0x1F);
-    // The small frame around the numbers, its inside left in the body colour.
-    EXPECT_EQ(f.at(25, 14), (Cell{0xDA, 0x1E}));
-    EXPECT_EQ(f.at(55, 14), (Cell{0xBF, 0x1E}));
-    EXPECT_EQ(f.at(25, 16), (Cell{0xC0, 0x1E}));
-    EXPECT_EQ(f.at(55, 16), (Cell{0xD9, 0x1E}));
-    EXPECT_EQ(f.at(25, 15), (Cell{0xB3, 0x1E}));
-    EXPECT_EQ(f.at(26, 15), (Cell{0x20, 0x1F}));
-    const std::string line = c.line;
-    const int start = 16 + (50 - static_cast<int>(line.size())) / 2;
-    EXPECT_EQ(textAt(start, 15, static_cast<int>(line.size())), line);
-    EXPECT_EQ(f.at(start, 15).attribute, 0x1F);
-    EXPECT_EQ(f.at(start - 1, 15), (Cell{0x20, 0x1F}));
-    EXPECT_EQ(textAt(21, 17, 39), "Write these numbers down.  They will be");
-    EXPECT_EQ(textAt(28, 18, 25), "eventual winning numbers.");
-    EXPECT_EQ(f.at(21, 17).attribute, 0x1E);
-    EXPECT_EQ(f.at(28, 18).attribute, 0x1E);
-    EXPECT_EQ(f.at(64, 19), (Cell{0x20, 0x1F}));
+    // The labels and the small frame around the numbers in yellow, the method and the numbers in white.
+    const std::string body = "f" + std::string(49, 'w') + "f";
+    // clang-format off
+    EXPECT_TRUE(test_support::showsPicture(f, 15, 10, {
+        .text = {"┌─[■]───────── Your Lottery Numbers ──────────────┐",
+                 "│                                                 │",
+                 "│" + std::string(c.methodRow) + "│",
+                 "│                                                 │",
+                 "│         ┌─────────────────────────────┐         │",
+                 "│         │" + std::string(c.numbersRow) + "│         │",
+                 "│         └─────────────────────────────┘         │",
+                 "│     Write these numbers down.  They will be     │",
+                 "│            eventual winning numbers.            │",
+                 "│                                                 │",
+                 "└─────────────────────────────────────────────────┘"},
+        .colours = {"ffiiifffffffffiiiiiiiiiiiiiiiiiiiiiifffffffffffffff",
+                    body,
+                    "fwwwwwyyyyyyywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                    body,
+                    "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                    "fwwwwwwwwwywwwwwwwwwwwwwwwwwwwwwwwwwwwwwywwwwwwwwwf",
+                    "fwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwf",
+                    "fwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwf",
+                    "fwwwwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwwwwf",
+                    body,
+                    std::string(51, 'f')},
+        .key = {{'f', 0x19}, {'i', 0x1A}, {'y', 0x1E}, {'w', 0x1F}}}));
+    // clang-format on
     // The shadow keeps what lies beneath.
     EXPECT_EQ(f.at(66, 11), (Cell{under.at(66, 11).character, 0x08}));
     EXPECT_EQ(f.at(17, 21), (Cell{under.at(17, 21).character, 0x08}));
@@ -416,9 +448,7 @@ TEST_F(PickNumbersTest, OnlyEnterEscOrTheCloseIconEndTheWait) {
     }
     ASSERT_NE(last, nullptr);
     const ui::Area& a = c.frameAfter;
-    std::string numbers;
-    for (int i = 0; i < 18; ++i) numbers.push_back(static_cast<char>(last->at(a.left + 17 + i, a.top + 5).character));
-    EXPECT_EQ(numbers, "48 47 46 45 44 43 ") << "the numbers move with the window";
+    EXPECT_EQ(frameText(*last, a.left + 17, a.top + 5, 18), "48 47 46 45 44 43 ") << "the numbers move with the window";
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/probe_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace quindle::platform::terminal {
 namespace {
@@ -424,18 +425,11 @@ TEST(ProbeTerminal, AnswersAfterTheTimeoutCountForNothing) {
 }
 
 TEST(ProbeTerminal, NothingIsAskedOfATerminalNotInRawMode) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  const test_support::ProbeResult probed = test_support::probeTerminal(slave, slave, 1000);
+  test_support::PseudoTerminal terminal;
+  const test_support::ProbeResult probed = test_support::probeTerminal(terminal.slave(), terminal.slave(), 1000);
   EXPECT_FALSE(probed.asked);
-  pollfd in{master, POLLIN, 0};
+  pollfd in{terminal.master(), POLLIN, 0};
   EXPECT_EQ(poll(&in, 1, 0), 0) << "the probe wrote to a terminal that would echo its answers";
-  close(slave);
-  close(master);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_machine.h"
+#include "support/pseudo_terminal.h"
 
 namespace quindle::platform::terminal {
 namespace {
@@ -44,10 +45,8 @@ constexpr std::string_view kStoppedHeld = "<stopped: settings still raw>";
 constexpr auto kRunLimit = 20s;
 constexpr int kNoTracing = 77;
 
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test_support::PseudoTerminal;
+using test_support::sameSettings;
 
 struct ChildRun {
   bool exited = false;
@@ -97,69 +96,34 @@ void decode(int status, ChildRun& run) {
 // Runs body in a child whose standard input and output are a new pseudo-terminal, the child being a session of its
 // own (no job control) or the job of a small shell.
 ChildRun runInTerminal(const std::function<void()>& body, bool underAShell = false) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slavePath = ptsname(master);
-  winsize size{25, 80, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  termios before{};
-  tcgetattr(slave, &before);
-
-  // What the test has buffered must not be written a second time by the child.
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    const int tty = open(slavePath.c_str(), O_RDWR);
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (underAShell) runAsAShell(body, tty, before);
-    // An exception must not climb back into the test framework of the parent's copy: it ends the child.
-    [&body]() noexcept { body(); }();
-    _exit(0);
-  }
+  PseudoTerminal terminal;
+  const termios before = terminal.settingsAtOpen();
+  terminal.start(
+      [&] {
+        if (underAShell) runAsAShell(body, STDIN_FILENO, before);
+        body();
+      },
+      {.standardError = false, .noCoreDumps = true});
 
   ChildRun run;
   const auto limit = std::chrono::steady_clock::now() + kRunLimit;
-  int status = 0;
   for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (waitpid(child, &status, WNOHANG) == child) break;
+    terminal.read(run.output, 10ms);
+    if (terminal.reap(false)) break;
     if (std::chrono::steady_clock::now() > limit) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      terminal.signalChild(SIGKILL);
       ADD_FAILURE() << "the child ran past " << kRunLimit.count() << " s";
       break;
     }
   }
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    char buffer[4096];
-    if (poll(&fd, 1, 0) <= 0) break;
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(n));
-  }
+  const int status = *terminal.reap(true);
+  terminal.read(run.output, 0ms);
   decode(status, run);
   if (underAShell && run.exited && run.code > 100) {
     run.signal = run.code - 100;
     run.exited = false;
   }
-  termios after{};
-  tcgetattr(slave, &after);
-  run.settingsRestored = sameSettings(before, after);
-  close(slave);
-  close(master);
+  run.settingsRestored = sameSettings(before, terminal.settingsNow());
   return run;
 }
 
@@ -264,36 +228,16 @@ long peek(pid_t child, volatile long& word) {
 TEST(TerminalSessionTest, TakesEverySignalOnce) {
   // A signal sent at each instruction in turn of the take, under ptrace: one that lands between reading a flag
   // and clearing it is lost.
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slavePath = ptsname(master);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    const int tty = open(slavePath.c_str(), O_RDWR);
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTracing);
-    takeAfterEachStop();
-  }
-  // A failed assertion below leaves no traced child behind.
-  struct Reaper {
-    pid_t pid;
-    int master;
-    ~Reaper() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-      close(master);
-    }
-  } reaper{child, master};
+  // A failed assertion below leaves no traced child behind: the terminal kills it as it goes.
+  PseudoTerminal terminal;
+  const pid_t child = terminal.start(
+      [] {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTracing);
+        takeAfterEachStop();
+      },
+      {.standardError = false});
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  if (WIFEXITED(status)) reaper.pid = 0;
+  ASSERT_TRUE(terminal.waitChild(status));
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoTracing) GTEST_SKIP() << "ptrace is not allowed here";
   ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP);
   int lost = 0;
@@ -301,14 +245,14 @@ TEST(TerminalSessionTest, TakesEverySignalOnce) {
   for (int steps = 0;; ++steps) {
     for (int i = 0; i < steps; ++i) {
       ASSERT_EQ(ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr), 0);
-      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(terminal.waitChild(status));
       ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP) << status;
     }
     const bool early = peek(child, gBeforeTheTake) != 0;
     // Once past the first take, every place in it has had its signal.
     const long signal = early ? SIGTERM : 0;
     ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(signal)), 0);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(terminal.waitChild(status));
     ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP) << status;
     if (!early) break;
     ++sent;
@@ -316,8 +260,7 @@ TEST(TerminalSessionTest, TakesEverySignalOnce) {
   }
   ASSERT_EQ(ptrace(PTRACE_POKEDATA, child, const_cast<long*>(&gSweepDone), reinterpret_cast<void*>(1L)), 0);
   ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, nullptr), 0);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  reaper.pid = 0;
+  ASSERT_TRUE(terminal.waitChild(status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_GT(sent, 10);
   EXPECT_EQ(lost, 0) << "SIGTERMs lost of " << sent << " sent, one at each instruction";

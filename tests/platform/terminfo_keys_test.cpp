@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace quindle::platform::terminal {
 namespace {
 
@@ -65,9 +67,6 @@ TEST(TerminfoKeys, OnlyKeySequencesTheDecoderCanMatchAreLearned) {
 class TerminfoDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-terminfo-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     const char* old = std::getenv("TERMINFO");
     if (old != nullptr) oldTerminfo_ = old;
   }
@@ -77,8 +76,6 @@ class TerminfoDirectory : public ::testing::Test {
     } else {
       unsetenv("TERMINFO");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
   // Compiles a terminfo source into the directory and points TERMINFO at it.
   bool compile(const std::string& source) {
@@ -90,7 +87,8 @@ class TerminfoDirectory : public ::testing::Test {
     return true;
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-terminfo"};
+  std::filesystem::path directory_ = folder_.path();
   std::optional<std::string> oldTerminfo_;
 };
 

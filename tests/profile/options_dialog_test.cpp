@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_text.h"
 #include "support/program_run.h"
+#include "support/screen_picture.h"
 #include "support/virtual_kit.h"
 #include "ui/message_box.h"
 
@@ -18,20 +20,15 @@ namespace {
 
 using platform::Frame;
 using platform::virtual_machine::InputExhausted;
+using test_support::frameText;
 
 // The frame runs from 20,4 to 60,20: the field stands at 40,6, the choices on rows 10 to 12 from column 26.
 constexpr int kFieldColumn = 40;
 constexpr int kFieldRow = 6;
 constexpr int kMarkColumn = 27;
 
-std::string textAt(const Frame& frame, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(frame.at(c, row).character));
-  return s;
-}
-
 bool showsInvalidInput(const Frame& frame) {
-  return textAt(frame, 18, 7, 44).find(" Invalid Input! ") != std::string::npos;
+  return frameText(frame, 18, 7, 44).find(" Invalid Input! ") != std::string::npos;
 }
 
 struct OptionsRig : test_support::VirtualKit {
@@ -57,28 +54,46 @@ TEST(OptionsDialog, ShowsTheHighNumberAndTheMethodInPlace) {
   OptionsRig rig;
   EXPECT_FALSE(rig.run());
   const Frame& f = rig.lastShown();
-  EXPECT_EQ(textAt(f, 20, 4, 41).find(" Set Options "), 14u);
-  EXPECT_EQ(f.at(20, 4).character, 0xDA);
-  EXPECT_EQ(f.at(20, 4).attribute, 0x1F);
-  EXPECT_EQ(f.at(60, 20).character, 0xD9);
-  EXPECT_EQ(textAt(f, 22, 4, 3), "\xC4\xC4\xC4") << "no close icon";
-  EXPECT_EQ(f.at(50, 15).attribute, 0x17) << "the window's body";
-  EXPECT_EQ(textAt(f, 27, 6, 12), "High Number:");
-  EXPECT_EQ(f.at(27, 6).attribute, 0x1F);
-  EXPECT_EQ(textAt(f, kFieldColumn, kFieldRow, 2), "48");
-  EXPECT_EQ(f.at(kFieldColumn, kFieldRow).attribute, 0x70);
-  EXPECT_EQ(f.at(kFieldColumn + 1, kFieldRow).attribute, 0x70);
-  EXPECT_EQ(textAt(f, 25, 8, 23), "Random Generator Method");
-  EXPECT_EQ(f.at(25, 9).character, 0xDA) << "a single line while the group has no focus";
-  EXPECT_EQ(f.at(48, 13).character, 0xD9);
-  EXPECT_EQ(textAt(f, 26, 10, 16), "( ) Mathematical");
-  EXPECT_EQ(textAt(f, 26, 11, 10), "( ) Random");
-  EXPECT_EQ(textAt(f, 26, 12, 18), "(\xF9) Custodian Dulo");
-  EXPECT_EQ(f.at(30, 10).attribute, 0x1E) << "the hot key M";
-  EXPECT_EQ(f.at(31, 10).attribute, 0x1F);
-  EXPECT_EQ(textAt(f, 30, 17, 8), "   OK   ");
-  EXPECT_EQ(textAt(f, 42, 17, 8), " Cancel ");
-  EXPECT_EQ(f.at(30, 17).attribute, 0x20);
+  // No close icon; the body grey on blue, the labels white; the method group in a single line while it has no
+  // focus, its hot keys in yellow.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 20, 4, {
+      .text = {"┌───────────── Set Options ─────────────┐",
+               "│                                       │",
+               "│      High Number: 48                  │",
+               "│                                       │",
+               "│    Random Generator Method            │",
+               "│    ┌──────────────────────┐           │",
+               "│    │( ) Mathematical      │           │",
+               "│    │( ) Random            │           │",
+               "│    │(∙) Custodian Dulo    │           │",
+               "│    └──────────────────────┘           │",
+               "│                                       │",
+               "│                                       │",
+               "│                                       │",
+               "│            OK        Cancel           │",
+               "│                                       │",
+               "│                                       │",
+               "└───────────────────────────────────────┘"},
+      .colours = {"fffffffffffffftttttttttttttffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwffffffffffffweewwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwfffffffffffffffffffffffwwwwwwwwwwwwf",
+                  "fwwwwffffffffffffffffffffffffwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffffffffwwwwwwfwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffwwwwwwwwwwwwfwwwwwwwwwwwf",
+                  "fwwwwfffffhfffffffffffffwwwwfwwwwwwwwwwwf",
+                  "fwwwwffffffffffffffffffffffffwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwbbbbbbbbwwwwbbbbbbbbwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x1F}, {'t', 0x1A}, {'w', 0x17}, {'e', 0x70}, {'h', 0x1E}, {'b', 0x20}}}));
+  // clang-format on
   EXPECT_TRUE(f.cursor.visible);
   EXPECT_EQ(f.cursor.column, kFieldColumn);
   EXPECT_EQ(f.cursor.row, kFieldRow);
@@ -88,7 +103,7 @@ TEST(OptionsDialog, ShowsTheHighNumberAndTheMethodInPlace) {
   stored.state.method = GenerationMethod::random;
   stored.state.profile.highNumber = 6;
   EXPECT_FALSE(stored.run());
-  EXPECT_EQ(textAt(stored.lastShown(), kFieldColumn, kFieldRow, 2), "6 ");
+  EXPECT_EQ(frameText(stored.lastShown(), kFieldColumn, kFieldRow, 2), "6 ");
   EXPECT_EQ(stored.lastShown().at(kMarkColumn, 11).character, 0xF9);
   EXPECT_EQ(stored.lastShown().at(kMarkColumn, 12).character, ' ');
 }
@@ -129,13 +144,13 @@ TEST(OptionsDialog, TheHighNumberMustLieIn6To99) {
   EXPECT_FALSE(rig.run());
   const Frame& box = rig.lastShown();
   EXPECT_EQ(box.at(18, 7).character, 0xC9) << "frame style 2";
-  EXPECT_EQ(textAt(box, 19, 9, 42), "  The number you entered is out of range. ");
-  EXPECT_EQ(textAt(box, 19, 10, 42), "  Enter a number in the following range:  ");
-  EXPECT_EQ(textAt(box, 19, 12, 7), " 6 - 99");
+  EXPECT_EQ(frameText(box, 19, 9, 42), "  The number you entered is out of range. ");
+  EXPECT_EQ(frameText(box, 19, 10, 42), "  Enter a number in the following range:  ");
+  EXPECT_EQ(frameText(box, 19, 12, 7), " 6 - 99");
   OptionsRig after;
   after.press({'5', ui::kDel, ui::kTab, ui::kEnter, '7'});
   EXPECT_FALSE(after.run());
-  EXPECT_EQ(textAt(after.lastShown(), kFieldColumn, kFieldRow, 2), "57");
+  EXPECT_EQ(frameText(after.lastShown(), kFieldColumn, kFieldRow, 2), "57");
   EXPECT_EQ(after.lastShown().cursor.column, kFieldColumn + 1);
 }
 
@@ -250,7 +265,7 @@ TEST(OptionsDialog, TheKeyHookRunsInTheDialog) {
   const auto& shown = rig.vm.display.shown();
   EXPECT_EQ(
       std::count_if(shown.begin(), shown.end(),
-                    [](const auto& s) { return textAt(s.frame, 1, 11, 80).find("10:00:00") != std::string::npos; }),
+                    [](const auto& s) { return frameText(s.frame, 1, 11, 80).find("10:00:00") != std::string::npos; }),
       2);
   EXPECT_EQ(rig.state.profile.highNumber, 62) << "the value and the field's cursor as before each Alt-T";
 }

@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "profile/profile_file.h"
+#include "support/frame_text.h"
+#include "support/screen_picture.h"
+#include "support/temp_folder.h"
 #include "support/virtual_kit.h"
 #include "ui/message_box.h"
 
@@ -23,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Frame;
 using platform::virtual_machine::InputExhausted;
+using test_support::fileBytes;
+using test_support::frameShows;
+using test_support::frameText;
 using Bytes = std::vector<std::uint8_t>;
 
 // The frame runs from 16,3 to 64,20: interior column c, row r is screen column 16 + c, row 3 + r.
@@ -40,45 +44,13 @@ constexpr std::int32_t k14March1915 = 2420571;
 constexpr std::int32_t k29February2000 = 2451604;
 constexpr std::int32_t kFirstOf1980 = 2444240;
 
-std::string textAt(const Frame& frame, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(frame.at(c, row).character));
-  return s;
-}
-
-bool shows(const Frame& frame, const std::string& text) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    if (textAt(frame, 1, row, platform::kScreenColumns).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 std::vector<ui::KeyCode> typed(const std::string& text) {
   std::vector<ui::KeyCode> keys;
   for (unsigned char c : text) keys.push_back(c);
   return keys;
 }
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 struct ProfileRig : test_support::VirtualKit {
-  ProfileRig() {
-    std::random_device device;
-    folder = fs::temp_directory_path() / ("quindle-profile-dialog-" + std::to_string(device()));
-    fs::create_directories(folder);
-    file = folder / "QUINDLE.PRF";
-  }
-  ~ProfileRig() {
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder, ignored);
-  }
-  ProfileRig(const ProfileRig&) = delete;
-  ProfileRig& operator=(const ProfileRig&) = delete;
-
   void press(const std::vector<ui::KeyCode>& keys) {
     for (ui::KeyCode k : keys) VirtualKit::press(k);
   }
@@ -95,7 +67,7 @@ struct ProfileRig : test_support::VirtualKit {
   const Frame& lastShown() { return vm.display.shown().back().frame; }
   bool everShown(const std::string& text) {
     const auto& all = vm.display.shown();
-    return std::any_of(all.begin(), all.end(), [&](const auto& s) { return shows(s.frame, text); });
+    return std::any_of(all.begin(), all.end(), [&](const auto& s) { return frameShows(s.frame, text); });
   }
   void storeProfile(const ProfileRecord& record) {
     state.profile = record;
@@ -104,8 +76,9 @@ struct ProfileRig : test_support::VirtualKit {
   }
 
   ProgramState state;
-  fs::path folder;
-  fs::path file;
+  test_support::TempFolder tempFolder{"quindle-profile-dialog"};
+  fs::path folder = tempFolder.path();
+  fs::path file = folder / "QUINDLE.PRF";
 };
 
 constexpr ui::KeyCode kNaah = ui::kTab;  // in the save question: Tab to " Naah ", then Enter
@@ -114,34 +87,47 @@ TEST(ProfileDialog, AfterAStartWithoutAProfile) {
   ProfileRig rig;
   EXPECT_FALSE(rig.run());
   const Frame& f = rig.lastShown();
-  EXPECT_EQ(textAt(f, 16, 3, 49).find(" User Profile "), 17u);
-  EXPECT_EQ(textAt(f, 18, 3, 3), "[\xFE]");
-  EXPECT_EQ(f.at(16, 3).attribute, 0x19);
-  EXPECT_EQ(f.at(40, 15).attribute, 0x1F) << "the window's body";
-  struct Label {
-    const char* text;
-    int column;
-    int row;
-  };
-  for (const Label& l : {Label{"Name:", 24, kNameRow}, Label{"Birthdate:", 19, kDateRow},
-                         Label{"Phone:", 23, kPhoneRow}, Label{"Fav. Color:", 18, kColourRow}}) {
-    EXPECT_EQ(textAt(f, l.column, l.row, static_cast<int>(std::string(l.text).size())), l.text);
-    EXPECT_EQ(f.at(l.column, l.row).attribute, 0x1F) << l.text;
-  }
-  EXPECT_EQ(textAt(f, kFieldColumn, kNameRow, 20), std::string(20, ' '));
-  EXPECT_EQ(textAt(f, kFieldColumn, kDateRow, 8), "12/22/26") << "today's date";
-  EXPECT_EQ(textAt(f, kFieldColumn, kPhoneRow, 13), "(   )   -    ");
-  EXPECT_EQ(textAt(f, kFieldColumn, kColourRow, 10), std::string(10, ' '));
-  for (int row : {kNameRow, kDateRow, kPhoneRow, kColourRow}) EXPECT_EQ(f.at(kFieldColumn, row).attribute, 0x70);
-  EXPECT_EQ(f.at(kFieldColumn + 10, kColourRow).attribute, 0x1F) << "the colour field is 10 cells";
-  EXPECT_EQ(textAt(f, 45, 7, 3), "Sex");
-  EXPECT_EQ(f.at(45, 8).character, 0xDA);
-  EXPECT_EQ(f.at(58, 12).character, 0xD9);
-  EXPECT_EQ(textAt(f, 46, 9, 8), "(\xF9) Male");
-  EXPECT_EQ(textAt(f, 46, 10, 10), "( ) Female");
-  EXPECT_EQ(textAt(f, 46, 11, 9), "( ) Often");
-  EXPECT_EQ(textAt(f, 29, 18, 8), "   OK   ");
-  EXPECT_EQ(textAt(f, 41, 18, 8), " Cancel ");
+  // The fields empty but the birth date, today's; Male chosen.
+  // clang-format off
+  EXPECT_TRUE(test_support::showsPicture(f, 16, 3, {
+      .text = {"┌─[■]──────────── User Profile ─────────────────┐",
+               "│                                               │",
+               "│       Name:                                   │",
+               "│                                               │",
+               "│  Birthdate: 12/22/26       Sex                │",
+               "│                            ┌────────────┐     │",
+               "│      Phone: (   )   -      │(∙) Male    │     │",
+               "│                            │( ) Female  │     │",
+               "│ Fav. Color:                │( ) Often   │     │",
+               "│                            └────────────┘     │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│                                               │",
+               "│               OK        Cancel                │",
+               "│                                               │",
+               "└───────────────────────────────────────────────┘"},
+      .colours = {"ffiiiffffffffffffiiiiiiiiiiiiiiffffffffffffffffff",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeeeeeeeeeeeewwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeewwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeeeeewwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwweeeeeeeeeewwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwbbbbbbbbwwwwbbbbbbbbwwwwwwwwwwwwwwwf",
+                  "fwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwf",
+                  "fffffffffffffffffffffffffffffffffffffffffffffffff"},
+      .key = {{'f', 0x19}, {'i', 0x1A}, {'w', 0x1F}, {'e', 0x70}, {'b', 0x20}}}));
+  // clang-format on
   EXPECT_TRUE(f.cursor.visible);
   EXPECT_EQ(f.cursor.column, kFieldColumn);
   EXPECT_EQ(f.cursor.row, kNameRow);
@@ -161,7 +147,7 @@ TEST(ProfileDialog, TheStoredSexIsSelectedAndKept) {
     ASSERT_TRUE(rig.run());
     const auto& shown = rig.vm.display.shown();
     const auto dialog =
-        std::find_if(shown.begin(), shown.end(), [](const auto& s) { return shows(s.frame, " User Profile "); });
+        std::find_if(shown.begin(), shown.end(), [](const auto& s) { return frameShows(s.frame, " User Profile "); });
     ASSERT_NE(dialog, shown.end());
     EXPECT_EQ(dialog->frame.at(kMarkColumn, c.markRow).character, 0xF9);
     EXPECT_EQ(rig.state.profile.sex, c.accepted);
@@ -217,15 +203,15 @@ TEST(ProfileDialog, TheBirthDate) {
   rig.press(ui::kTab);
   EXPECT_FALSE(rig.run());
   EXPECT_EQ(rig.lastShown().at(21, 7).character, 0xC9) << "frame style 2";
-  EXPECT_TRUE(shows(rig.lastShown(), "  The date you entered is invalid. "));
-  EXPECT_TRUE(shows(rig.lastShown(), "  Enter a date in the format:"));
-  EXPECT_TRUE(shows(rig.lastShown(), "       MM/DD/YY"));
+  EXPECT_TRUE(frameShows(rig.lastShown(), "  The date you entered is invalid. "));
+  EXPECT_TRUE(frameShows(rig.lastShown(), "  Enter a date in the format:"));
+  EXPECT_TRUE(frameShows(rig.lastShown(), "       MM/DD/YY"));
   ProfileRig after;
   after.press(ui::kTab);
   after.press(typed("1301"));
   after.press({ui::kTab, ui::kEnter, '0'});
   EXPECT_FALSE(after.run());
-  EXPECT_EQ(textAt(after.lastShown(), kFieldColumn, kDateRow, 8), "13/01/06");
+  EXPECT_EQ(frameText(after.lastShown(), kFieldColumn, kDateRow, 8), "13/01/06");
   EXPECT_EQ(after.lastShown().cursor.row, kDateRow);
 }
 
@@ -299,7 +285,7 @@ TEST(ProfileDialog, SaveWritesTheRecordOtherAnswersLeaveTheFile) {
       rig.state.profilePresent = false;
       rig.state.musicOn = true;
       const ProgramState before = rig.state;
-      const Bytes bytesBefore = readFile(rig.file);
+      const Bytes bytesBefore = fileBytes(rig.file);
       rig.press(c.keys);
       ASSERT_TRUE(rig.run());
       EXPECT_EQ(rig.everShown(" Burning Question "), c.accepted);
@@ -308,10 +294,10 @@ TEST(ProfileDialog, SaveWritesTheRecordOtherAnswersLeaveTheFile) {
       EXPECT_EQ(rig.state.profile.musicAtStart, c.accepted);
       if (c.saved) {
         const ProfileBytes expected = encodeProfile(rig.state.profile);
-        EXPECT_EQ(readFile(rig.file), Bytes(expected.begin(), expected.end()));
+        EXPECT_EQ(fileBytes(rig.file), Bytes(expected.begin(), expected.end()));
         EXPECT_EQ(fs::file_size(rig.file), 72u);
       } else {
-        EXPECT_EQ(readFile(rig.file), bytesBefore);
+        EXPECT_EQ(fileBytes(rig.file), bytesBefore);
         EXPECT_EQ(fs::exists(rig.file), fileBefore);
       }
       EXPECT_FALSE(rig.frame().cursor.visible);
@@ -327,12 +313,12 @@ TEST(ProfileDialog, TheSaveQuestion) {
   EXPECT_EQ(f.at(14, 8).character, 0xDA);
   EXPECT_EQ(f.at(14, 8).attribute, 0x1F);
   EXPECT_EQ(f.at(65, 15).character, 0xD9);
-  EXPECT_EQ(textAt(f, 14, 8, 52).find(" Burning Question "), 17u);
-  EXPECT_EQ(textAt(f, 16, 8, 3), "\xC4\xC4\xC4") << "no close icon";
-  EXPECT_EQ(textAt(f, 15, 10, 50), "    Your User Profile information has changed.    ");
-  EXPECT_EQ(textAt(f, 15, 11, 50), " Would you like to save this information to disk? ");
-  EXPECT_EQ(textAt(f, 27, 13, 6), " Save ");
-  EXPECT_EQ(textAt(f, 46, 13, 6), " Naah ");
+  EXPECT_EQ(frameText(f, 14, 8, 52).find(" Burning Question "), 17u);
+  EXPECT_EQ(frameText(f, 16, 8, 3), "\xC4\xC4\xC4") << "no close icon";
+  EXPECT_EQ(frameText(f, 15, 10, 50), "    Your User Profile information has changed.    ");
+  EXPECT_EQ(frameText(f, 15, 11, 50), " Would you like to save this information to disk? ");
+  EXPECT_EQ(frameText(f, 27, 13, 6), " Save ");
+  EXPECT_EQ(frameText(f, 46, 13, 6), " Naah ");
   EXPECT_EQ(f.at(27, 13).attribute, 0x2F) << "the focus starts on Save";
   EXPECT_EQ(f.at(46, 13).attribute, 0x20);
   EXPECT_FALSE(f.cursor.visible) << "no field cursor over the question";
@@ -368,12 +354,12 @@ TEST(ProfileDialog, AFailedSaveIsReportedAndTheProfileStillCounts) {
   const Frame& f = rig.lastShown();
   EXPECT_EQ(f.at(19, 8).character, 0xDA);
   EXPECT_EQ(f.at(60, 16).character, 0xD9);
-  EXPECT_EQ(textAt(f, 19, 8, 42).find(" File Error "), 15u);
-  EXPECT_EQ(textAt(f, 20, 10, 40), "  There is a problem writing the file   ");
-  EXPECT_EQ(textAt(f, 20, 11, 40), "  QUINDLE.PRF.  Changes have NOT been   ");
-  EXPECT_EQ(textAt(f, 20, 12, 40), "      saved to disk.  Too bad, eh?      ");
-  EXPECT_EQ(textAt(f, 36, 14, 6), "  OK  ");
-  EXPECT_TRUE(shows(f, " User Profile ")) << "over the still open dialog";
+  EXPECT_EQ(frameText(f, 19, 8, 42).find(" File Error "), 15u);
+  EXPECT_EQ(frameText(f, 20, 10, 40), "  There is a problem writing the file   ");
+  EXPECT_EQ(frameText(f, 20, 11, 40), "  QUINDLE.PRF.  Changes have NOT been   ");
+  EXPECT_EQ(frameText(f, 20, 12, 40), "      saved to disk.  Too bad, eh?      ");
+  EXPECT_EQ(frameText(f, 36, 14, 6), "  OK  ");
+  EXPECT_TRUE(frameShows(f, " User Profile ")) << "over the still open dialog";
 
   ProfileRig closed;
   fs::permissions(closed.folder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -391,7 +377,7 @@ TEST(ProfileDialog, CodePage437TextComesBackAfterARestart) {
             "e M\x81\xA4oz"));
   rig.press({ui::kF10, ui::kEnter});
   ASSERT_TRUE(rig.run());
-  const Bytes bytes = readFile(rig.file);
+  const Bytes bytes = fileBytes(rig.file);
   ASSERT_EQ(bytes.size(), 72u);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12),
             (Bytes{11, 'R', 'e', 'n', 0x82, 'e', ' ', 'M', 0x81, 0xA4, 'o', 'z'}));
@@ -401,7 +387,7 @@ TEST(ProfileDialog, CodePage437TextComesBackAfterARestart) {
   loadProfile(state, rig.file);
   ASSERT_TRUE(state.profilePresent);
   EXPECT_THROW(editProfile(state, restarted.kit, rig.file, {}), InputExhausted);
-  EXPECT_EQ(textAt(restarted.vm.display.shown().back().frame, kFieldColumn, kNameRow, 11),
+  EXPECT_EQ(frameText(restarted.vm.display.shown().back().frame, kFieldColumn, kNameRow, 11),
             "Ren\x82"
             "e M\x81\xA4oz");
 }
@@ -427,7 +413,7 @@ TEST(ProfileDialog, TheHookSeesTheDialogsKeysButNotTheQuestions) {
   EXPECT_FALSE(rig.run(hook));
   EXPECT_EQ(altT, 1);
   EXPECT_TRUE(rig.everShown(" VexlinTime "));
-  EXPECT_EQ(textAt(rig.lastShown(), kFieldColumn, kDateRow, 8), "01/02/26") << "value and focus as before";
+  EXPECT_EQ(frameText(rig.lastShown(), kFieldColumn, kDateRow, 8), "01/02/26") << "value and focus as before";
   EXPECT_EQ(rig.lastShown().cursor.column, kFieldColumn + 6);
 
   ProfileRig question;

@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "profile/profile_file.h"
+#include "support/temp_folder.h"
 
 namespace quindle::profile {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using test_support::fileBytes;
+using test_support::folderNames;
+using test_support::writeFileBytes;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
@@ -60,22 +64,11 @@ int statusOfChild(const std::function<int()>& body) {
 class ProfilePlaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-places-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / kProfileFileName;
     oldBytes_ = bytesOf("Old Name", 33);
     state_.profile = defaultProfile();
     state_.profile.name = "New Name";
     state_.profile.highNumber = 77;
     newBytes_ = bytesOf("New Name", 77);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
   }
 
   static Bytes bytesOf(const std::string& name, std::uint16_t high) {
@@ -84,21 +77,6 @@ class ProfilePlaces : public ::testing::Test {
     record.highNumber = high;
     const ProfileBytes bytes = encodeProfile(record);
     return Bytes(bytes.begin(), bytes.end());
-  }
-  static void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-  }
-  static Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  static std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
   static struct stat statusOf(const fs::path& path) {
     struct stat info {};
@@ -111,8 +89,9 @@ class ProfilePlaces : public ::testing::Test {
     return loaded.profilePresent ? loaded.profile.name : "(no profile)";
   }
 
-  fs::path folder_;
-  fs::path file_;
+  test_support::TempFolder temp_{"quindle-places"};
+  fs::path folder_ = temp_.path();
+  fs::path file_ = folder_ / kProfileFileName;
   Bytes oldBytes_;
   Bytes newBytes_;
   ProgramState state_;
@@ -127,7 +106,7 @@ TEST_F(ProfilePlaces, RootSavingAUsersFileLeavesItTheirs) {
   } cases[] = {{kOtherUser, kOtherGroup, 0600}, {kOtherUser, 0, 0640}, {0, kOtherGroup, 0664}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " mode " << std::oct << c.mode);
-    writeFile(file_, oldBytes_);
+    writeFileBytes(file_, oldBytes_);
     ASSERT_EQ(::chown(file_.c_str(), c.uid, c.gid), 0);
     ASSERT_EQ(::chmod(file_.c_str(), c.mode), 0);
     ASSERT_TRUE(saveProfile(state_, file_));
@@ -135,8 +114,8 @@ TEST_F(ProfilePlaces, RootSavingAUsersFileLeavesItTheirs) {
     EXPECT_EQ(after.st_uid, c.uid);
     EXPECT_EQ(after.st_gid, c.gid);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
-    EXPECT_EQ(readFile(file_), newBytes_);
-    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{kProfileFileName});
+    EXPECT_EQ(fileBytes(file_), newBytes_);
+    EXPECT_EQ(folderNames(folder_), std::vector<std::string>{kProfileFileName});
   }
 }
 
@@ -160,16 +139,16 @@ TEST_F(ProfilePlaces, ALinkIsReadAndSavedThrough) {
     SCOPED_TRACE(c.label);
     fs::remove(file_);
     fs::remove(folder_ / "kept" / "via");
-    writeFile(target, oldBytes_);
+    writeFileBytes(target, oldBytes_);
     c.link();
     const fs::path linkText = fs::read_symlink(file_);
     EXPECT_EQ(loadedName(file_), "Old Name");
     ASSERT_TRUE(saveProfile(state_, file_));
     EXPECT_TRUE(fs::is_symlink(file_));
     EXPECT_EQ(fs::read_symlink(file_), linkText);
-    EXPECT_EQ(readFile(target), newBytes_);
+    EXPECT_EQ(fileBytes(target), newBytes_);
     EXPECT_EQ(loadedName(file_), "New Name");
-    EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{kProfileFileName, "kept"}));
+    EXPECT_EQ(folderNames(folder_), (std::vector<std::string>{kProfileFileName, "kept"}));
   }
 }
 
@@ -193,12 +172,12 @@ TEST_F(ProfilePlaces, ALinkThatLeadsNowhereIsNoProfileAndMakesNoFile) {
     fs::remove(file_);
     fs::remove(folder_ / "kept" / "back");
     c.link();
-    const std::vector<std::string> keptBefore = namesIn(folder_ / "kept");
+    const std::vector<std::string> keptBefore = folderNames(folder_ / "kept");
     EXPECT_EQ(loadedName(file_), "(no profile)");
     EXPECT_FALSE(saveProfile(state_, file_));
     EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(namesIn(folder_ / "kept"), keptBefore);
-    EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{kProfileFileName, "kept"}));
+    EXPECT_EQ(folderNames(folder_ / "kept"), keptBefore);
+    EXPECT_EQ(folderNames(folder_), (std::vector<std::string>{kProfileFileName, "kept"}));
   }
 }
 
@@ -225,15 +204,15 @@ TEST_F(ProfilePlaces, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     fs::create_directory(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
-    writeFile(target, oldBytes_);
+    writeFileBytes(target, oldBytes_);
     fs::create_symlink(target, link);
     ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
 
     EXPECT_EQ(loadedName(link), c.followed ? "Old Name" : "(no profile)");
     EXPECT_EQ(saveProfile(state_, link), c.followed);
-    EXPECT_EQ(readFile(target), c.followed ? newBytes_ : oldBytes_);
+    EXPECT_EQ(fileBytes(target), c.followed ? newBytes_ : oldBytes_);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(namesIn(shared), std::vector<std::string>{kProfileFileName});
+    EXPECT_EQ(folderNames(shared), std::vector<std::string>{kProfileFileName});
   }
 }
 
@@ -242,20 +221,20 @@ TEST_F(ProfilePlaces, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 TEST_F(ProfilePlaces, AFileThatCannotBeReplacedIsWrittenInPlace) {
   Bytes longer = oldBytes_;
   longer.resize(100, 0xEE);
-  writeFile(file_, longer);
+  writeFileBytes(file_, longer);
   const ino_t inode = statusOf(file_).st_ino;
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(loadedName(file_), "Old Name");
   ASSERT_TRUE(saveProfile(state_, file_));
-  EXPECT_EQ(readFile(file_), newBytes_);
+  EXPECT_EQ(fileBytes(file_), newBytes_);
   EXPECT_EQ(statusOf(file_).st_ino, inode);
-  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{kProfileFileName});
+  EXPECT_EQ(folderNames(folder_), std::vector<std::string>{kProfileFileName});
 }
 
 TEST_F(ProfilePlaces, AReadOnlyFolderWithNoProfileYetRefusesTheSave) {
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(saveProfile(state_, file_));
-  EXPECT_TRUE(namesIn(folder_).empty());
+  EXPECT_TRUE(folderNames(folder_).empty());
 }
 
 // Another user's file of mode 666 in a shared sticky folder: the folder forbids replacing it, the file may be
@@ -267,7 +246,7 @@ TEST_F(ProfilePlaces, AnotherUsersWritableFileInASharedFolderIsWrittenInPlace) {
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   const fs::path file = shared / kProfileFileName;
-  writeFile(file, oldBytes_);
+  writeFileBytes(file, oldBytes_);
   ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   const ino_t inode = statusOf(file).st_ino;
@@ -282,8 +261,8 @@ TEST_F(ProfilePlaces, AnotherUsersWritableFileInASharedFolderIsWrittenInPlace) {
   const struct stat after = statusOf(file);
   EXPECT_EQ(after.st_ino, inode);
   EXPECT_EQ(after.st_uid, kOtherUser);
-  EXPECT_EQ(readFile(file), newBytes_);
-  EXPECT_EQ(namesIn(shared), std::vector<std::string>{kProfileFileName});
+  EXPECT_EQ(fileBytes(file), newBytes_);
+  EXPECT_EQ(folderNames(shared), std::vector<std::string>{kProfileFileName});
 }
 
 // A save killed once its new file is complete, before the rename: the old profile is whole, and no temporary file
@@ -303,7 +282,7 @@ TEST_F(ProfilePlaces, ASaveKilledBeforeTheRenameLeavesNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove(file_);
-    if (c.fileBefore) writeFile(file_, oldBytes_);
+    if (c.fileBefore) writeFileBytes(file_, oldBytes_);
     const int status = statusOfChild([&] {
       SaveSteering steering({c.namedTemporary, [] { ::raise(SIGKILL); }});
       saveProfile(state_, file_);
@@ -312,16 +291,16 @@ TEST_F(ProfilePlaces, ASaveKilledBeforeTheRenameLeavesNothingBehind) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
     if (c.fileBefore) {
-      EXPECT_EQ(readFile(file_), oldBytes_);
+      EXPECT_EQ(fileBytes(file_), oldBytes_);
     } else {
       EXPECT_FALSE(fs::exists(file_));
     }
-    const std::size_t leftovers = namesIn(folder_).size() - (c.fileBefore ? 1 : 0);
+    const std::size_t leftovers = folderNames(folder_).size() - (c.fileBefore ? 1 : 0);
     EXPECT_EQ(leftovers, c.namedTemporary ? 1U : 0U);
 
     ASSERT_TRUE(saveProfile(state_, file_));
-    EXPECT_EQ(readFile(file_), newBytes_);
-    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{kProfileFileName});
+    EXPECT_EQ(fileBytes(file_), newBytes_);
+    EXPECT_EQ(folderNames(folder_), std::vector<std::string>{kProfileFileName});
   }
 }
 
@@ -343,13 +322,13 @@ TEST_F(ProfilePlaces, ASaveRemovesOnlyTheLeftoversOfProcessesThatAreGone) {
       std::string(kProfileFileName) + "." + dead + ".0.tmp",
       ".OTHER.PRF." + dead + ".0.tmp",
   };
-  for (const auto& name : removed) writeFile(folder_ / name, {1});
-  for (const auto& name : kept) writeFile(folder_ / name, {1});
+  for (const auto& name : removed) writeFileBytes(folder_ / name, {1});
+  for (const auto& name : kept) writeFileBytes(folder_ / name, {1});
   ASSERT_TRUE(saveProfile(state_, file_));
   std::vector<std::string> expected = kept;
   expected.push_back(kProfileFileName);
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(namesIn(folder_), expected);
+  EXPECT_EQ(folderNames(folder_), expected);
 }
 
 // With SIGXFSZ ignored (as the program runs), a write past the file-size limit fails instead of ending the
@@ -369,7 +348,7 @@ TEST_F(ProfilePlaces, ASizeLimitFailsTheSaveAndKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    writeFile(file_, oldBytes_);
+    writeFileBytes(file_, oldBytes_);
     if (c.inPlace) fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
     const int status = statusOfChild([&] {
       ::signal(SIGXFSZ, SIG_IGN);
@@ -379,19 +358,19 @@ TEST_F(ProfilePlaces, ASizeLimitFailsTheSaveAndKeepsTheOldFile) {
     });
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: no limit could be set";
-    EXPECT_EQ(readFile(file_), oldBytes_);
-    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{kProfileFileName});
+    EXPECT_EQ(fileBytes(file_), oldBytes_);
+    EXPECT_EQ(folderNames(folder_), std::vector<std::string>{kProfileFileName});
   }
 }
 
 TEST_F(ProfilePlaces, AFailedWriteInPlacePutsTheOldRecordBack) {
-  writeFile(file_, oldBytes_);
+  writeFileBytes(file_, oldBytes_);
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   for (std::size_t before : {std::size_t{0}, std::size_t{40}, kProfileSize - 1}) {
     SCOPED_TRACE(before);
     SaveFault fault({before, ENOSPC, false});
     EXPECT_FALSE(saveProfile(state_, file_));
-    EXPECT_EQ(readFile(file_), oldBytes_);
+    EXPECT_EQ(fileBytes(file_), oldBytes_);
   }
 }
 

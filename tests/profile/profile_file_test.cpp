@@ -17,46 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace quindle::profile {
 namespace {
+
+using test_support::fileBytes;
+using test_support::writeFileBytes;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 class ProfileFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / "QUINDLE.PRF";
-  }
-  void TearDown() override {
-    // Tests make things read-only; give every permission back so the folder can go.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
-  static void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
-  static Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
   static Bytes asBytes(const ProfileBytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
   // The names in the folder, so a test can tell that no temporary file was left behind.
-  std::vector<std::string> folderNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> folderNames() const { return temp_.names(); }
   // A state that loadProfile must overwrite in every field it owns.
   static ProgramState staleState() {
     ProgramState state;
@@ -84,8 +60,9 @@ class ProfileFile : public ::testing::Test {
     EXPECT_EQ(encodeProfile(state.profile), encodeProfile(defaultProfile())) << label;
   }
 
-  fs::path folder_;
-  fs::path file_;
+  test_support::TempFolder temp_{"quindle-profile"};
+  fs::path folder_ = temp_.path();
+  fs::path file_ = folder_ / "QUINDLE.PRF";
 };
 
 TEST_F(ProfileFile, WhatCountsAsNoProfileGivesTheDefaults) {
@@ -95,12 +72,12 @@ TEST_F(ProfileFile, WhatCountsAsNoProfileGivesTheDefaults) {
     std::function<void(const fs::path&)> prepare;
   } cases[] = {
       {"no file", [](const fs::path&) {}},
-      {"empty file", [](const fs::path& f) { writeFile(f, {}); }},
-      {"one byte", [](const fs::path& f) { writeFile(f, {1}); }},
-      {"71 bytes", [&](const fs::path& f) { writeFile(f, almost); }},
+      {"empty file", [](const fs::path& f) { writeFileBytes(f, {}); }},
+      {"one byte", [](const fs::path& f) { writeFileBytes(f, {1}); }},
+      {"71 bytes", [&](const fs::path& f) { writeFileBytes(f, almost); }},
       {"read-only file",
        [](const fs::path& f) {
-         writeFile(f, asBytes(encodeProfile(sampleRecord())));
+         writeFileBytes(f, asBytes(encodeProfile(sampleRecord())));
          fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        }},
       {"a folder of that name", [](const fs::path& f) { fs::create_directory(f); }},
@@ -132,7 +109,7 @@ TEST_F(ProfileFile, MusicByteDecidesTheMusicAtStart) {
     Bytes bytes(72, 0);
     bytes[69] = 48;
     bytes[71] = c.stored;
-    writeFile(file_, bytes);
+    writeFileBytes(file_, bytes);
     ProgramState state = staleState();
     state.musicOn = !c.musicOn;
     loadProfile(state, file_);
@@ -151,20 +128,20 @@ TEST_F(ProfileFile, LoadedAndSavedUnchangedComesBackByteForByte) {
   image[69] = 60;  // highNumber in range
   image[70] = 0;
   image[71] = 1;
-  writeFile(file_, image);
+  writeFileBytes(file_, image);
 
   ProgramState state;
   loadProfile(state, file_);
   ASSERT_TRUE(state.profilePresent);
   ASSERT_TRUE(saveProfile(state, file_));
-  EXPECT_EQ(readFile(file_), image);
+  EXPECT_EQ(fileBytes(file_), image);
 }
 
 TEST_F(ProfileFile, SavedRecordLoadsBackTheSame) {
   ProgramState saved;
   saved.profile = sampleRecord();
   ASSERT_TRUE(saveProfile(saved, file_));
-  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(saved.profile)));
+  EXPECT_EQ(fileBytes(file_), asBytes(encodeProfile(saved.profile)));
 
   ProgramState loaded;
   loadProfile(loaded, file_);
@@ -176,7 +153,7 @@ TEST_F(ProfileFile, SavedRecordLoadsBackTheSame) {
 TEST_F(ProfileFile, OnlyTheFirst72BytesOfALongerFileCount) {
   Bytes bytes = asBytes(encodeProfile(sampleRecord()));
   bytes.insert(bytes.end(), 40, 0xEE);
-  writeFile(file_, bytes);
+  writeFileBytes(file_, bytes);
   ProgramState state;
   loadProfile(state, file_);
   EXPECT_TRUE(state.profilePresent);
@@ -192,7 +169,7 @@ TEST_F(ProfileFile, HighNumberFromAForeignFileIsBroughtInto6To99) {
     Bytes bytes(72, 0);
     bytes[69] = static_cast<std::uint8_t>(c.stored & 0xFF);
     bytes[70] = static_cast<std::uint8_t>(c.stored >> 8);
-    writeFile(file_, bytes);
+    writeFileBytes(file_, bytes);
     ProgramState state;
     loadProfile(state, file_);
     EXPECT_TRUE(state.profilePresent) << c.stored;
@@ -202,14 +179,14 @@ TEST_F(ProfileFile, HighNumberFromAForeignFileIsBroughtInto6To99) {
 
 TEST_F(ProfileFile, SavingTwiceLeavesTheLaterRecordIn72Bytes) {
   Bytes longer(100, 0x33);
-  writeFile(file_, longer);
+  writeFileBytes(file_, longer);
   ProgramState state;
   state.profile = sampleRecord();
   ASSERT_TRUE(saveProfile(state, file_));
   state.profile.name = "Second";
   state.profile.highNumber = 6;
   ASSERT_TRUE(saveProfile(state, file_));
-  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(state.profile)));
+  EXPECT_EQ(fileBytes(file_), asBytes(encodeProfile(state.profile)));
   EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
 }
 
@@ -235,7 +212,7 @@ TEST_F(ProfileFile, DefaultNameIsQuindlePrfInTheCurrentFolder) {
   loadProfile(loaded);
   fs::current_path(before);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(readFile(file_), asBytes(encodeProfile(sampleRecord())));
+  EXPECT_EQ(fileBytes(file_), asBytes(encodeProfile(sampleRecord())));
   EXPECT_TRUE(loaded.profilePresent);
   EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
 }
@@ -258,12 +235,12 @@ TEST_F(ProfileFile, FailedSaveLeavesTheOldFileAlone) {
   for (const Case& c : cases) {
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(file_);
-    writeFile(file_, old);
+    writeFileBytes(file_, old);
     c.prepare(folder_, file_);
     ProgramState state;
     state.profile.name = "New";
     EXPECT_FALSE(saveProfile(state, file_)) << c.label;
-    EXPECT_EQ(readFile(file_), old) << c.label;
+    EXPECT_EQ(fileBytes(file_), old) << c.label;
     EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"}) << c.label;
   }
 }
@@ -276,11 +253,11 @@ TEST_F(ProfileFile, SaveIntoAMissingFolderFails) {
 
 TEST_F(ProfileFile, SaveThatCannotReplaceRemovesItsTemporaryFile) {
   fs::create_directory(file_);  // rename cannot put a file over a folder
-  writeFile(file_ / "inside", {1, 2, 3});
+  writeFileBytes(file_ / "inside", {1, 2, 3});
   ProgramState state;
   EXPECT_FALSE(saveProfile(state, file_));
   EXPECT_TRUE(fs::is_directory(file_));
-  EXPECT_EQ(readFile(file_ / "inside"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(fileBytes(file_ / "inside"), (Bytes{1, 2, 3}));
   EXPECT_EQ(folderNames(), std::vector<std::string>{"QUINDLE.PRF"});
 }
 

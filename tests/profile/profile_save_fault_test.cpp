@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "profile/profile_file.h"
+#include "support/frame_text.h"
 #include "support/program_run.h"
+#include "support/temp_folder.h"
 #include "ui/keys.h"
 
 namespace quindle::profile {
@@ -23,38 +25,23 @@ using Bytes = std::vector<std::uint8_t>;
 class ProfileSaveFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quindle-save-fault-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / kProfileFileName;
     ProfileRecord old = defaultProfile();
     old.name = "Old Name";
     old.highNumber = 33;
     const ProfileBytes bytes = encodeProfile(old);
     oldBytes_.assign(bytes.begin(), bytes.end());
-    std::ofstream(file_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(oldBytes_.data()), static_cast<std::streamsize>(oldBytes_.size()));
+    test_support::writeFileBytes(file_, oldBytes_);
     state_.profile = defaultProfile();
     state_.profile.name = "New Name";
     state_.profile.highNumber = 77;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
 
-  Bytes fileBytes() const {
-    std::ifstream in(file_, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> folderNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-    return names;
-  }
+  Bytes fileBytes() const { return test_support::fileBytes(file_); }
+  std::vector<std::string> folderNames() const { return temp_.names(); }
 
-  fs::path folder_;
-  fs::path file_;
+  test_support::TempFolder temp_{"quindle-save-fault"};
+  fs::path folder_ = temp_.path();
+  fs::path file_ = folder_ / kProfileFileName;
   Bytes oldBytes_;
   ProgramState state_;
 };
@@ -98,8 +85,7 @@ TEST(ProfileSaveFaultRun, TheFileErrorNoticeAndTheOldProfileKept) {
   ProfileRecord old = defaultProfile();
   old.name = "Old Name";
   const ProfileBytes oldBytes = encodeProfile(old);
-  std::ofstream(run.profilePath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(oldBytes.data()), static_cast<std::streamsize>(oldBytes.size()));
+  test_support::writeFileBytes(run.profilePath, Bytes(oldBytes.begin(), oldBytes.end()));
   // The music stored off: the title waits for the first key. Then Options, Edit profile, a new name, accepted,
   // and Save.
   run.press({ui::kSpace, ui::kAltO, ui::kDown, ui::kEnter});
@@ -109,20 +95,12 @@ TEST(ProfileSaveFaultRun, TheFileErrorNoticeAndTheOldProfileKept) {
     SaveFault fault({8, ENOSPC, false});
     EXPECT_EQ(run.run(), -1);
   }
-  const auto shows = [&](std::string_view text) {
-    for (int row = 1; row <= platform::kScreenRows; ++row)
-      if (run.text(1, row, platform::kScreenColumns).find(text) != std::string::npos) return true;
-    return false;
-  };
+  const auto shows = [&](const std::string& text) { return test_support::frameShows(run.screen(), text); };
   EXPECT_TRUE(shows(" File Error "));
   EXPECT_TRUE(shows("There is a problem writing the file"));
   EXPECT_TRUE(shows(" User Profile ")) << "the notice stands over the dialog";
-  std::ifstream in(run.profilePath, std::ios::binary);
-  const Bytes now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(now, Bytes(oldBytes.begin(), oldBytes.end()));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(run.folder)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{kProfileFileName});
+  EXPECT_EQ(test_support::fileBytes(run.profilePath), Bytes(oldBytes.begin(), oldBytes.end()));
+  EXPECT_EQ(test_support::folderNames(run.folder), std::vector<std::string>{kProfileFileName});
 }
 
 }  // namespace

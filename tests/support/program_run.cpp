@@ -1,22 +1,9 @@
 #include "support/program_run.h"
 
-#include <random>
-
 #include "app/program.h"
+#include "support/frame_text.h"
 
 namespace quindle::test_support {
-
-ProgramRun::ProgramRun() {
-  std::random_device device;
-  folder = std::filesystem::temp_directory_path() / ("quindle-test-" + std::to_string(device()));
-  std::filesystem::create_directories(folder);
-  profilePath = folder / "QUINDLE.PRF";
-}
-
-ProgramRun::~ProgramRun() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
 
 void ProgramRun::click(int column, int row) {
   using platform::MouseAction;
@@ -33,12 +20,6 @@ int ProgramRun::run() {
   }
 }
 
-std::string ProgramRun::text(int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length && c <= platform::kScreenColumns; ++c) {
-    s.push_back(static_cast<char>(screen().at(c, row).character));
-  }
-  return s;
-}
+std::string ProgramRun::text(int column, int row, int length) { return frameText(screen(), column, row, length); }
 
 }  // namespace quindle::test_support

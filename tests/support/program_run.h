@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "platform/virtual/virtual_machine.h"
+#include "support/temp_folder.h"
 #include "ui/keys.h"
 
 namespace quindle::test_support {
 
 class ProgramRun {
  public:
-  ProgramRun();
-  ~ProgramRun();
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-
   // Keys and clicks the user gives in reply to what the screen shows.
   void press(ui::KeyCode code) { vm.input.script(ui::keyEventOf(code)); }
   void press(const std::vector<ui::KeyCode>& codes) {
@@ -47,8 +43,9 @@ class ProgramRun {
   std::uint8_t character(int column, int row) { return screen().at(column, row).character; }
 
   platform::virtual_machine::VirtualMachine vm;
-  std::filesystem::path folder;
-  std::filesystem::path profilePath;
+  TempFolder tempFolder{"quindle-test"};
+  std::filesystem::path folder = tempFolder.path();
+  std::filesystem::path profilePath = folder / "QUINDLE.PRF";
 };
 
 }  // namespace quindle::test_support

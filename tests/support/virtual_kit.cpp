@@ -1,16 +1,13 @@
 #include "support/virtual_kit.h"
 
 #include "app/desktop.h"
+#include "support/frame_text.h"
 
 namespace quindle::test_support {
 
 void applyProgramLook(ui::Kit& kit) { app::setColourScheme(kit); }
 
-std::string VirtualKit::text(int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s.push_back(static_cast<char>(frame().at(c, row).character));
-  return s;
-}
+std::string VirtualKit::text(int column, int row, int length) { return frameText(frame(), column, row, length); }
 
 void VirtualKit::fillWithPattern() {
   for (int row = 1; row <= platform::kScreenRows; ++row) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_text.h"
 #include "support/virtual_kit.h"
 #include "ui/control_keys.h"
 #include "ui/form_button.h"
@@ -30,17 +31,6 @@ constexpr std::uint16_t kNameId = 2;
 constexpr std::uint16_t kNumberId = 3;
 constexpr std::uint16_t kPickId = 4;
 constexpr std::uint16_t kOkId = 5;
-
-bool showsText(const Frame& frame, const std::string& text) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      line.push_back(static_cast<char>(frame.at(column, row).character));
-    }
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // A form with one item of each kind and three buttons, on a patterned screen.
 struct FormRig : test_support::VirtualKit {
@@ -73,7 +63,7 @@ struct FormRig : test_support::VirtualKit {
     int shown = 0;
     bool up = false;
     for (const auto& s : vm.display.shown()) {
-      const bool now = showsText(s.frame, " Invalid Input! ");
+      const bool now = test_support::frameShows(s.frame, " Invalid Input! ");
       if (now && !up) ++shown;
       up = now;
     }
@@ -210,8 +200,8 @@ TEST(DialogForm, ARefusedValueKeepsTheFocusWhicheverWayItIsLeft) {
   const Frame& box = rig.lastShown();
   EXPECT_EQ(box.at(18, 7).character, 0xC9);
   EXPECT_EQ(box.at(61, 16).character, 0xBC);
-  EXPECT_TRUE(showsText(box, "  The number you entered is out of range. "));
-  EXPECT_TRUE(showsText(box, " 6 - 99"));
+  EXPECT_TRUE(test_support::frameShows(box, "  The number you entered is out of range. "));
+  EXPECT_TRUE(test_support::frameShows(box, " 6 - 99"));
   EXPECT_FALSE(box.cursor.visible) << "no field cursor shows through the box";
 }
 
@@ -320,8 +310,8 @@ TEST(DialogForm, TheHookSeesEveryKeyFirstAndAKeyOfZeroIsNoKey) {
   EXPECT_EQ(seen[3].row, 2);
   // The box stood over the form, and the form came back as it was.
   const auto& shown = rig.vm.display.shown();
-  const auto box =
-      std::find_if(shown.begin(), shown.end(), [](const auto& s) { return showsText(s.frame, " Clock "); });
+  const auto box = std::find_if(shown.begin(), shown.end(),
+                                [](const auto& s) { return test_support::frameShows(s.frame, " Clock "); });
   ASSERT_NE(box, shown.end());
   ASSERT_NE(box, shown.begin());
   EXPECT_FALSE(box->frame.cursor.visible);

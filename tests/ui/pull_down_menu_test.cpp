@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_text.h"
 #include "support/virtual_kit.h"
 #include "ui/menu_line.h"
 
@@ -78,8 +79,7 @@ struct MenuSession : test_support::VirtualKit {
   std::string row25() { return text(1, 25, 80); }
   // Row 25 as it should read with this description shown: the longest one shown so far has left blanks.
   std::string row25With(const std::string& description) {
-    std::string row;
-    for (int column = 1; column <= 80; ++column) row.push_back(static_cast<char>(before.at(column, 25).character));
+    std::string row = test_support::frameRow(before, 25);
     row.replace(kDescriptionColumn - 1, kLongestDescription, padded(description, kLongestDescription));
     return row;
   }

@@ -20,6 +20,7 @@
 #include "platform/audio/alsa_library.h"
 #include "platform/audio/monotonic_clock.h"
 #include "platform/audio/square_wave.h"
+#include "support/temp_folder.h"
 #include "tests/platform/audio/tone_analysis.h"
 
 namespace quindle::platform::audio {
@@ -103,15 +104,6 @@ TEST(AudioThread, FallsSilentWithoutAWordWhereNoCardOpens) {
 
 class AudioThreadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
   std::filesystem::path played() const { return directory_ / "played.raw"; }
   // ALSA's file device writes what it is given to a file and takes it as fast as it comes, like no card does:
   // the thread must keep the clock's time by itself.
@@ -122,7 +114,8 @@ class AudioThreadTest : public ::testing::Test {
     if (!alsaLoads()) GTEST_SKIP() << "libasound cannot be loaded";
   }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-audio"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 // Each change lands on the frame of its stamp, whatever the thread's blocks: 12 ms notes stay 576 frames.

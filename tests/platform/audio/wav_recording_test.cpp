@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio/monotonic_clock.h"
+#include "support/temp_folder.h"
 #include "tests/platform/audio/tone_analysis.h"
 
 namespace quindle::platform::audio {
@@ -60,16 +61,6 @@ void expectHeaderMatchesFile(const WavFile& wav) {
 
 class WavRecordingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-wav-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::unique_ptr<WavRecording> create() {
     auto created = WavRecording::create(path().string());
     EXPECT_TRUE(created.recording) << created.error;
@@ -77,7 +68,8 @@ class WavRecordingTest : public ::testing::Test {
   }
   std::filesystem::path path() const { return directory_ / "speaker.wav"; }
 
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"quindle-wav"};
+  std::filesystem::path directory_ = folder_.path();
 };
 
 TEST_F(WavRecordingTest, HoldsEachNoteAtItsFrequencyForItsLength) {

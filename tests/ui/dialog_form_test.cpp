@@ -436,7 +436,7 @@ TEST(DialogForm, PastedTextIsOnTheScreenBeforeTheNextEvent) {
     FormRig rig;
     std::vector<bool> hookSawPaste;
     rig.form.setKeyHook([&](KeyCode&, std::uint8_t&, std::uint8_t&, std::uint16_t&) {
-      hookSawPaste.push_back(showsText(rig.frame(), "Adaxyz"));
+      hookSawPaste.push_back(test_support::frameShows(rig.frame(), "Adaxyz"));
       return form_action::kNone;
     });
     // Typed ahead: all of it waits in the key buffer together, as a paste does.
@@ -444,7 +444,7 @@ TEST(DialogForm, PastedTextIsOnTheScreenBeforeTheNextEvent) {
     for (char c : {'x', 'y', 'z'}) rig.vm.input.script(platform::KeyEvent{static_cast<std::uint8_t>(c), 0, true}, 0);
     ending.after(rig);
     rig.runUntilInputEnds();
-    EXPECT_TRUE(showsText(rig.lastShown(), "Adaxyz")) << ending.what;
+    EXPECT_TRUE(test_support::frameShows(rig.lastShown(), "Adaxyz")) << ending.what;
     ASSERT_FALSE(hookSawPaste.empty()) << ending.what;
     EXPECT_FALSE(hookSawPaste.front()) << ending.what << ": the End before it";
     for (std::size_t i = 1; i < hookSawPaste.size(); ++i) EXPECT_TRUE(hookSawPaste[i]) << ending.what;

@@ -152,6 +152,9 @@ std::uint8_t Form::handleClick(int column, int row) {
 
 std::uint8_t Form::runForm() {
   if (!window_.drawn()) drawForm();
+  // The focused field has taken pasted text it has not drawn yet. The screen is only seen once the program waits
+  // for a key, so while more keys wait a paste is drawn once, after its last character.
+  bool undrawn = false;
   for (;;) {
     showCursor();
     const KitEvent e = window_.getWindowEvent(Pastes::take);
@@ -159,10 +162,15 @@ std::uint8_t Form::runForm() {
       // Pasted text is typed into an input field and is never a hot key, a button or a command.
       if (FormItem* item = focused(); item != nullptr && item->takesText() && e.code < 256) {
         item->typeText(static_cast<std::uint8_t>(e.code));
+        undrawn = true;
+      }
+      if (undrawn && !kit_.input().keyWaiting()) {
         drawItem(focus_);
+        undrawn = false;
       }
       continue;
     }
+    if (std::exchange(undrawn, false)) drawItem(focus_);
     if (e.code == kNoKey) continue;  // a release or a drag of the mouse
 
     const Area inside = window_.interior();

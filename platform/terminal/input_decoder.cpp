@@ -176,7 +176,15 @@ InputDecoder::InputDecoder(Options options) : options_(options) {
 void InputDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
   nowMs_ = nowMs;
   if (!bytes.empty()) lastByteMs_ = nowMs;
-  for (char c : bytes) step(static_cast<unsigned char>(c));
+  while (!bytes.empty()) {
+    if (pasting_ && pasteEndMatched_ == 0 && !utf8_.active()) {
+      const std::size_t taken = pasteRun(bytes);
+      bytes.remove_prefix(taken);
+      if (taken > 0) continue;
+    }
+    step(static_cast<unsigned char>(bytes.front()));
+    bytes.remove_prefix(1);
+  }
 }
 
 void InputDecoder::tick(std::uint64_t nowMs) {
@@ -665,6 +673,24 @@ void InputDecoder::stepPaste(unsigned char byte) {
     return;
   }
   pasteText(byte);
+}
+
+// A paste's text up to the next ESC (where its end marker may begin) in one go: once the paste has given all the
+// keys it may, the rest of a megabyte is passed over in a scan instead of a step per byte.
+std::size_t InputDecoder::pasteRun(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, bytes.find(static_cast<char>(kEscByte)));
+  if (text.empty()) return 0;
+  pasteLastByteMs_ = nowMs_;
+  if (pastedKeys_ >= options_.maxPastedKeys) {
+    // Nothing in it can give a key now; a character it cuts off is dropped by the ESC that follows, as ever.
+    pasteAfterCr_ = text.back() == '\r';
+    return text.size();
+  }
+  std::size_t taken = 0;
+  while (taken < text.size() && pastedKeys_ < options_.maxPastedKeys) {
+    pasteText(static_cast<unsigned char>(text[taken++]));
+  }
+  return taken;
 }
 
 void InputDecoder::pasteText(unsigned char byte) {

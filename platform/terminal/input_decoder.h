@@ -64,6 +64,8 @@ class InputDecoder {
   void tick(std::uint64_t nowMs);
   // When tick must be called next, if something waits for the timeout.
   std::optional<std::uint64_t> deadline() const;
+  // Inside a bracketed paste that has not ended yet.
+  bool inPaste() const { return pasting_; }
   // Whatever is still unfinished (a lone Esc waiting for its timeout, a sequence cut short) gives no key; a
   // reply in progress is still read to its end.
   void discardPending();
@@ -138,6 +140,7 @@ class InputDecoder {
   void finishUtf8(char32_t codePoint);
   void startPaste();
   void stepPaste(unsigned char byte);
+  std::size_t pasteRun(std::string_view bytes);
   void pasteText(unsigned char byte);
   void pushPasted(std::uint8_t character, std::uint8_t scanCode);
   void addParameterByte(unsigned char byte);

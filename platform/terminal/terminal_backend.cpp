@@ -131,6 +131,7 @@ bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading
     // Nothing more to read: only now may a lone Esc (or a sequence cut short) be resolved by its timeout.
     if (reading) {
       decoder_.tick(nowMs());
+      session_->setPasting(decoder_.inPaste());
       for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
     }
     return true;
@@ -150,6 +151,7 @@ void TerminalBackend::readInput() {
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
+    session_->setPasting(decoder_.inPaste());
     for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
     // The terminal's answers never reach the keys; the probe's, while it still listens, say what it can do.
     for (const TerminalReply& reply : decoder_.takeReplies()) {

@@ -450,10 +450,19 @@ void TerminalSession::takeTerminal() {
   // Held before it is true: a fatal signal in between gives back settings that were never changed, no harm.
   g.settingsHeld.store(true);
   tcsetattr(inFd_, TCSANOW, &raw_);
+  pasting_ = false;
   // The driver may keep some bits its own way: what resume() compares with is what took effect.
   termios applied{};
   if (tcgetattr(inFd_, &applied) == 0) raw_ = applied;
   divertStderr();
+}
+
+void TerminalSession::setPasting(bool pasting) {
+  if (restored_ || !held_ || pasting == pasting_) return;
+  termios t = raw_;
+  if (pasting) t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  // TCSANOW: what the driver holds already is kept, and nothing waits for the output to drain.
+  if (tcsetattr(inFd_, TCSANOW, &t) == 0) pasting_ = pasting;
 }
 
 void TerminalSession::divertStderr() {
@@ -581,7 +590,9 @@ void TerminalSession::resume() {
   if (restored_ || !held_) return;
   termios now{};
   // Settings as we left them: nobody had the terminal, and the modes are as we left them too.
-  if (tcgetattr(inFd_, &now) == 0 && sameSettings(now, raw_)) return;
+  termios ours = raw_;
+  if (pasting_) ours.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  if (tcgetattr(inFd_, &now) == 0 && sameSettings(now, ours)) return;
   // Someone (a shell, after a SIGSTOP) had it meanwhile and may have reset a mode such as bracketed paste.
   takeTerminal();
   if (!fullScreen_) return;

@@ -80,6 +80,10 @@ class TerminalSession {
   // Gives everything back, once; later calls do nothing. Settings first: nothing before them can block.
   void restore();
 
+  // While a bracketed paste comes in the suspend character is off, so that the terminal driver passes the paste on
+  // in bulk instead of looking at each byte of it for the character; back on when the paste has ended.
+  void setPasting(bool pasting);
+
   TerminalSize size() const;
   // Writes all of it. Waiting for a terminal that takes no more gives way to a request to end the program (the
   // input loop then acts on it); a terminal that has gone away is not an error here.
@@ -126,6 +130,7 @@ class TerminalSession {
   OwnedFd stderrPipe_;
   termios saved_{};
   termios raw_{};
+  bool pasting_ = false;  // raw_ is in effect without ISIG
   std::unique_ptr<std::byte[]> signalStack_;
   std::string giveBack_;
   std::string keypadOn_;

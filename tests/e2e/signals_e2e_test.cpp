@@ -410,6 +410,41 @@ TEST_F(SessionRun, WithoutJobControlCtrlZAndCtrlCDoNothing) {
   expectGivenBack(h);
 }
 
+// While a bracketed paste comes in, the driver is not asked to look for the suspend character in every byte of it;
+// the settings are the raw ones again once the paste has ended, by its end marker or by its pause.
+TEST_F(SessionRun, APasteComesInWithoutTheSuspendCharacter) {
+  PtyHarness h(program());
+  ASSERT_TRUE(startToMenu(h));
+  TheirTerminal terminal(h.pid());
+  ASSERT_TRUE(terminal.ok());
+  const auto raw = terminal.settings();
+  ASSERT_TRUE(raw.has_value());
+  ASSERT_NE(raw->c_lflag & ISIG, 0u);
+  const struct {
+    const char* what;
+    std::string rest;  // after the paste's first bytes
+    milliseconds pause;
+  } endings[] = {{"its end marker", "def\x1b[201~", milliseconds{200}}, {"its pause", "", milliseconds{1500}}};
+  for (const auto& ending : endings) {
+    h.send("\x1b[200~abc");
+    h.settle(milliseconds{200});
+    const auto pasting = terminal.settings();
+    ASSERT_TRUE(pasting.has_value());
+    EXPECT_EQ(pasting->c_lflag & ISIG, 0u) << ending.what;
+    h.send(ending.rest);
+    h.settle(ending.pause);
+    const auto after = terminal.settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(TerminalSettings::of(*after), TerminalSettings::of(*raw)) << "after " << ending.what;
+  }
+  ASSERT_TRUE(firstMenuShown(h)) << h.dump();
+  leaveByAltX(h);
+  const auto status = h.waitExit(kWait);
+  ASSERT_TRUE(status.has_value()) << h.dump();
+  EXPECT_EQ(status->code, 0) << *status;
+  expectGivenBack(h);
+}
+
 // Under a job-control shell, a suspend gives back every mode the full screen switched on.
 TEST_F(SessionRun, ASuspendGivesBackEveryMode) {
   const std::string script = "set -m; '" + quindleBinary() + "' --no-sound; printf 'shell was here'; fg; exit $?";

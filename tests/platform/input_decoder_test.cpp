@@ -609,6 +609,41 @@ TEST(InputDecoder, APasteIsBoundedAndEndsEvenWithoutItsEnd) {
   }
 }
 
+// Past its last key a paste's text is passed over in bulk up to each ESC: the end marker is still found however
+// the bytes come (whole, or cut anywhere), and what comes after it is typed again.
+TEST(InputDecoder, APastePastItsLastKeyStillEndsAtItsMarker) {
+  const std::string eAcute = key(0x82, 0, true);
+  const std::string enter = key('\r', scan::kEnter, true);
+  const struct {
+    const char* what;
+    std::string bytes;
+    Events expected;
+  } cases[] = {
+      {"plain text", kPasteStart + "abcdefgh" + kPasteEnd + "x", {pasted('a'), pasted('b'), pasted('c'), typed('x')}},
+      {"the last key a character of two bytes",
+       kPasteStart +
+           "ab\xC3\xA9\xC3\xA9"
+           "cd" +
+           kPasteEnd + "x",
+       {pasted('a'), pasted('b'), eAcute, typed('x')}},
+      {"line ends", kPasteStart + "a\r\nb\r\n\r\nc" + kPasteEnd + "x", {pasted('a'), enter, pasted('b'), typed('x')}},
+      {"markers that are not the end after the last key",
+       kPasteStart + "abc\x1B[201x\x1B[20d\x1B\x1B[201" + kPasteEnd + "\x1B[A",
+       {pasted('a'), pasted('b'), pasted('c'), extended(scan::kUp)}},
+      {"a character cut by the end marker",
+       kPasteStart + "abcd\xE2\x82" + kPasteEnd + "x",
+       {pasted('a'), pasted('b'), pasted('c'), typed('x')}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {c.bytes.size(), std::size_t{1}, std::size_t{3}}) {
+      InputDecoder decoder(InputDecoder::Options{.maxPastedKeys = 3});
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) decoder.feed(c.bytes.substr(at, piece), 0);
+      EXPECT_EQ(describe(decoder.take()), c.expected) << c.what << ", in pieces of " << piece;
+      EXPECT_FALSE(decoder.deadline()) << c.what << ", in pieces of " << piece;
+    }
+  }
+}
+
 TEST(InputDecoder, APasteWaitsForItsEndWhileBytesKeepComing) {
   InputDecoder decoder(InputDecoder::Options{.escapeTimeoutMs = 35, .pasteIdleMs = 1000});
   decoder.feed(kPasteStart + "a", 0);

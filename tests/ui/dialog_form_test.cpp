@@ -417,6 +417,41 @@ TEST(DialogForm, PastedTextGoesIntoTheFieldAndNowhereElse) {
   EXPECT_EQ(numbers.form.focusedId(), kPickId);
 }
 
+// A paste is drawn once, after its last character: it must be on the screen before whatever comes next is acted on
+// (a key the hook sees, a click) and when the program waits.
+TEST(DialogForm, PastedTextIsOnTheScreenBeforeTheNextEvent) {
+  const struct {
+    const char* what;
+    std::function<void(FormRig&)> after;
+  } endings[] = {
+      {"nothing after it", [](FormRig&) {}},
+      {"a key after it", [](FormRig& t) { t.pressAt(kF1, 0); }},
+      {"a click after it",
+       [](FormRig& t) {
+         t.vm.input.script(
+             platform::MouseEvent{platform::MouseAction::press, platform::MouseButton::left, kLeft + 40, kTop + 12}, 0);
+       }},
+  };
+  for (const auto& ending : endings) {
+    FormRig rig;
+    std::vector<bool> hookSawPaste;
+    rig.form.setKeyHook([&](KeyCode&, std::uint8_t&, std::uint8_t&, std::uint16_t&) {
+      hookSawPaste.push_back(test_support::frameShows(rig.frame(), "Adaxyz"));
+      return form_action::kNone;
+    });
+    // Typed ahead: all of it waits in the key buffer together, as a paste does.
+    rig.pressAt(kEnd, 0);
+    for (char c : {'x', 'y', 'z'}) rig.vm.input.script(platform::KeyEvent{static_cast<std::uint8_t>(c), 0, true}, 0);
+    ending.after(rig);
+    rig.runUntilInputEnds();
+    EXPECT_TRUE(test_support::frameShows(rig.lastShown(), "Adaxyz")) << ending.what;
+    ASSERT_FALSE(hookSawPaste.empty()) << ending.what;
+    EXPECT_FALSE(hookSawPaste.front()) << ending.what << ": the End before it";
+    for (std::size_t i = 1; i < hookSawPaste.size(); ++i) EXPECT_TRUE(hookSawPaste[i]) << ending.what;
+    EXPECT_EQ(hookSawPaste.size(), ending.what == std::string("nothing after it") ? 1u : 2u) << ending.what;
+  }
+}
+
 // xterm's Alt where Esc cannot carry it (under tmux or GNU screen): the letter with its eighth bit set, which the
 // terminal platform reads both ways. The field with the focus takes the character; anywhere else it is Alt.
 TEST(DialogForm, ALetterWithTheEighthBitIsTypedInAFieldAndAltElsewhere) {

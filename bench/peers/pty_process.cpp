@@ -80,11 +80,11 @@ int emulatorOsc(const char* command, std::size_t length, void* user) {
     const std::string_view index = rest.substr(0, semicolon);
     rest.remove_prefix(semicolon + 1);
     const std::size_t next = rest.find(';');
-    const std::string_view spec = rest.substr(0, next);
+    const std::string_view colour = rest.substr(0, next);
     rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
     int n = -1;
     if (std::from_chars(index.data(), index.data() + index.size(), n).ptr != index.data() + index.size()) continue;
-    if (spec != "?" || n < 0 || n >= static_cast<int>(kXtermPalette.size())) continue;
+    if (colour != "?" || n < 0 || n >= static_cast<int>(kXtermPalette.size())) continue;
     const std::uint32_t rgb = kXtermPalette[static_cast<std::size_t>(n)];
     char reply[64];
     std::snprintf(reply, sizeof reply, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", n, rgb >> 16, rgb >> 16,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "support/closing_message_box.h"
 #include "support/frame_text.h"
 #include "support/screen_picture.h"
 #include "support/virtual_kit.h"
@@ -74,25 +75,7 @@ TEST_F(EnvironmentalMessageTest, TheBoxStandsOnStripesWithItsShadowKeepingThem) 
   // in its own colours.
   // clang-format off
   EXPECT_TRUE(test_support::showsPicture(f, 8, 3, {
-      .text = {"┌────────────────────── Save the Vexlins ──────────────────────┐",
-               "│                                                              │",
-               "│                              ▄                               │",
-               "│                             ▄▄▄                              │",
-               "│                            ▄▄▄▄▄                             │",
-               "│                           ▄▄▄▄▄▄▄                            │",
-               "│                              █                               │",
-               "│                                                              │",
-               "│      Sorry for the annoying Environmental message, but       │",
-               "│      we here at Greyhollow just wanted to let you know       │",
-               "│      that we fully support the effort to halt reckless       │",
-               "│   deforestation, especially of the Tropical Rain Forests,    │",
-               "│     where a great many vexlins like to make their home.      │",
-               "│   Please do your part in saving our planet.  Write to your   │",
-               "│ House Representative and Senator.  May the Vexlins Run Free! │",
-               "│                                                              │",
-               "│                             OK                               │",
-               "│                                                              │",
-               "└──────────────────────────────────────────────────────────────┘"},
+      .text = test_support::kClosingMessageBox,
       .colours = {"fffffffffffffffffffffffttttttttttttttttttfffffffffffffffffffffff",
                   "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
                   "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",

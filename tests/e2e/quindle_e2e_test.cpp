@@ -20,6 +20,7 @@
 #include "app/title_window.h"
 #include "app/version.h"
 #include "profile/profile_record.h"
+#include "support/closing_message_box.h"
 #include "support/screen_predicates.h"
 #include "support/temp_folder.h"
 #include "tests/e2e/pipe_run.h"
@@ -154,25 +155,7 @@ class CellCheck {
   // The box: no close icon, the tree and the appeal in green on blue, OK on green.
   // clang-format off
   auto box = showsPicture(s.h, 8 + s.dx, 3 + s.dy, {
-      .text = {"┌────────────────────── Save the Vexlins ──────────────────────┐",
-               "│                                                              │",
-               "│                              ▄                               │",
-               "│                             ▄▄▄                              │",
-               "│                            ▄▄▄▄▄                             │",
-               "│                           ▄▄▄▄▄▄▄                            │",
-               "│                              █                               │",
-               "│                                                              │",
-               "│      Sorry for the annoying Environmental message, but       │",
-               "│      we here at Greyhollow just wanted to let you know       │",
-               "│      that we fully support the effort to halt reckless       │",
-               "│   deforestation, especially of the Tropical Rain Forests,    │",
-               "│     where a great many vexlins like to make their home.      │",
-               "│   Please do your part in saving our planet.  Write to your   │",
-               "│ House Representative and Senator.  May the Vexlins Run Free! │",
-               "│                                                              │",
-               "│                             OK                               │",
-               "│                                                              │",
-               "└──────────────────────────────────────────────────────────────┘"},
+      .text = test_support::kClosingMessageBox,
       .colours = {"fffffffffffffffffffffffttttttttttttttttttfffffffffffffffffffffff",
                   "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",
                   "fggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggf",

@@ -1,7 +1,8 @@
 // Input as users give it, measured from outside in a raw pseudo-terminal: a megabyte pasted into the menu (time
 // until the key after it is answered, processor time, read calls) and menu moves taken key by key (processor time
 // per key), each beside a plain program doing the least that job needs: a raw-mode reader with large reads, and
-// an echo program that answers every key. Figures and their ratios; not part of the tests.
+// an echo program that answers every key. Figures and their ratios; not part of the tests. `--quick` takes one run
+// of fewer keys; the bench exits 1 when the program did not answer what it was sent.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,8 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPasteBytes = 1 << 20;
-constexpr int kKeys = 400;
-constexpr int kRuns = 3;
+int gKeys = 400;
+int gRuns = 3;
+bool gUnanswered = false;  // something sent brought no answer: the figures measure nothing
 const std::string kAltX = "\x1bx";
 
 struct Child {
@@ -148,10 +150,16 @@ Child startQuindle(const std::filesystem::path& directory) {
     const char* binary = other != nullptr ? other : QUINDLE_BINARY;
     execl(binary, binary, "--no-sound", static_cast<char*>(nullptr));
   });
-  if (!waitForText(c, "Lottery", 0)) std::fprintf(stderr, "no title\n");
+  if (!waitForText(c, "Lottery", 0)) {
+    std::fprintf(stderr, "input_bench: no title\n");
+    gUnanswered = true;
+  }
   settle(c, 200);
   send(c, " ");
-  if (!waitForText(c, "Show version", 0)) std::fprintf(stderr, "no menu\n");
+  if (!waitForText(c, "Show version", 0)) {
+    std::fprintf(stderr, "input_bench: no menu\n");
+    gUnanswered = true;
+  }
   settle(c, 200);
   return c;
 }
@@ -171,7 +179,10 @@ Figures pasteIntoQuindle(const std::filesystem::path& directory, bool pasting = 
   const long reads0 = readCalls(c.pid);
   const auto t0 = Clock::now();
   send(c, text);
-  if (!waitForText(c, "Exit Quindle", from, 60000)) std::fprintf(stderr, "no exit prompt after the paste\n");
+  if (!waitForText(c, "Exit Quindle", from, 60000)) {
+    std::fprintf(stderr, "input_bench: no exit prompt after the paste\n");
+    gUnanswered = true;
+  }
   Figures f{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), (cpuUs(c.pid) - cpu0) / 1000.0,
             readCalls(c.pid) - reads0};
   finish(c);
@@ -208,8 +219,9 @@ Figures pasteIntoPlainReader() {
   return f;
 }
 
-// Processor time per key, keys sent one at a time, each answered (its frame closed) before the next; and the
-// bytes each answer took.
+// Processor time per key, keys sent one at a time, each answered before the next (its update is whole once nothing
+// more comes for a few milliseconds: a short frame goes out bare, without a synchronized-output end to wait for);
+// and the bytes each answer took.
 struct PerKey {
   double cpuUs = 0;
   std::size_t bytes = 0;
@@ -218,12 +230,20 @@ struct PerKey {
 PerKey takeKeysInTurn(Child& c) {
   const double cpu0 = cpuUs(c.pid);
   const std::size_t bytes0 = c.output.size();
-  for (int i = 0; i < kKeys; ++i) {
+  constexpr int kUpdateQuietMs = 3;
+  for (int i = 0; i < gKeys; ++i) {
     const std::size_t before = c.output.size();
     send(c, i % 2 == 0 ? "\x1b[C" : "\x1b[D");
-    waitForText(c, "\x1b[?2026l", before, 5000);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (c.output.size() == before && Clock::now() < deadline) readSome(c, 5);
+    if (c.output.size() == before) {
+      std::fprintf(stderr, "input_bench: key %d brought no answer\n", i);
+      gUnanswered = true;
+      break;
+    }
+    settle(c, kUpdateQuietMs);
   }
-  return {(cpuUs(c.pid) - cpu0) / kKeys, (c.output.size() - bytes0) / kKeys};
+  return {(cpuUs(c.pid) - cpu0) / gKeys, (c.output.size() - bytes0) / gKeys};
 }
 
 PerKey menuMoves(const std::filesystem::path& directory) {
@@ -233,10 +253,9 @@ PerKey menuMoves(const std::filesystem::path& directory) {
   return perKey;
 }
 
-// The echo program: raw mode, and for each key read an answer of as many bytes as ours, ended as ours are.
+// The echo program: raw mode, and for each key read an answer of as many bytes as ours.
 double echoCpuUs(std::size_t answerBytes) {
-  const std::string end = "\x1b[?2026l";
-  const std::string answer = std::string(std::max(answerBytes, end.size()) - end.size(), 'x') + end;
+  const std::string answer(std::max<std::size_t>(answerBytes, 1), 'x');
   Child c = spawn([&answer] {
     makeRaw(0);
     if (write(1, "ready", 5) < 0) _exit(1);
@@ -261,16 +280,28 @@ T median(std::vector<T> v) {
 
 }  // namespace
 
-// Both parts by default; "paste" or "keys" runs one (for a profiler).
+// Both parts by default; "paste" or "keys" runs one (for a profiler); --quick one run of fewer keys.
 int main(int argc, char** argv) {
-  const std::string only = argc > 1 ? argv[1] : "";
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--quick") {
+      gRuns = 1;
+      gKeys = 100;
+    } else if (argument == "paste" || argument == "keys") {
+      only = argument;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick] [paste|keys]\n", argv[0]);
+      return 2;
+    }
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "quindle-input-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path directory = pattern;
 
   std::vector<double> ms, cpu, plainMs, plainCpu;
   std::vector<long> reads, plainReads;
-  for (int run = 0; run < kRuns && only != "keys"; ++run) {
+  for (int run = 0; run < gRuns && only != "keys"; ++run) {
     const Figures ours = pasteIntoQuindle(directory);
     const Figures plain = pasteIntoPlainReader();
     ms.push_back(ours.ms);
@@ -280,32 +311,32 @@ int main(int argc, char** argv) {
     plainCpu.push_back(plain.cpuMs);
     plainReads.push_back(plain.reads);
   }
-  if (only != "keys") std::printf("1 MiB bracketed paste into the menu, then Alt-X (median of %d runs)\n", kRuns);
+  if (only != "keys") std::printf("1 MiB bracketed paste into the menu, then Alt-X (median of %d runs)\n", gRuns);
   if (only != "keys") {
     std::printf("  %-14s %9s %9s %7s\n", "", "time ms", "cpu ms", "reads");
     std::printf("  %-14s %9.1f %9.1f %7ld\n", "quindle", median(ms), median(cpu), median(reads));
     std::printf("  %-14s %9.1f %9.1f %7ld\n", "plain reader", median(plainMs), median(plainCpu), median(plainReads));
     std::printf("  %-14s %9.2f %9.2f\n", "ratio", median(ms) / median(plainMs), median(cpu) / median(plainCpu));
     std::vector<double> alone;
-    for (int run = 0; run < kRuns; ++run) alone.push_back(pasteIntoQuindle(directory, false).ms);
+    for (int run = 0; run < gRuns; ++run) alone.push_back(pasteIntoQuindle(directory, false).ms);
     std::printf("  (Alt-X alone until the exit prompt shows: %.1f ms)\n", median(alone));
   }
-  if (only == "paste") return 0;
+  if (only == "paste") return gUnanswered ? 1 : 0;
 
   std::vector<double> keys, echo;
   std::vector<std::size_t> bytes;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < gRuns; ++run) {
     const PerKey ours = menuMoves(directory);
     keys.push_back(ours.cpuUs);
     bytes.push_back(ours.bytes);
     echo.push_back(echoCpuUs(ours.bytes));
   }
-  std::printf("menu moves, %d keys one at a time (median of %d runs)\n", kKeys, kRuns);
+  std::printf("menu moves, %d keys one at a time (median of %d runs)\n", gKeys, gRuns);
   std::printf(
       "  quindle %.1f us of processor time per key (%zu bytes answered), echo program answering as many "
       "bytes %.1f us: ratio %.2f\n",
       median(keys), median(bytes), median(echo), median(keys) / median(echo));
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
-  return 0;
+  return gUnanswered ? 1 : 0;
 }

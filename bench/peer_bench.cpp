@@ -76,7 +76,7 @@ constexpr std::uint8_t kDefaultHighNumber = 48;
 constexpr int kStormResizes = 200;
 constexpr milliseconds kSlowLink{30};  // a slow link's round trip, for the first screen
 constexpr std::size_t kPasteBytes = 1 << 20;
-constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // every frame the program draws opens with it
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // every whole repaint (a resize) opens with it
 
 const std::string kAltO = "\x1bo";
 const std::string kAltX = "\x1bx";

@@ -28,6 +28,7 @@
 #include "platform/audio/monotonic_clock.h"
 #include "platform/audio/wav_recording.h"
 #include "platform/terminal/silent_speaker.h"
+#include "tests/support/growth_log.h"
 
 namespace {
 
@@ -90,39 +91,7 @@ void play(const char* name, SpeakerOutput& output, int notes) {
       100.0 * cpu / wallMs);
 }
 
-// The card's file as ALSA's file device writes it: when each of its frames reached ALSA.
-class GrowthLog {
- public:
-  explicit GrowthLog(std::filesystem::path path) : path_(std::move(path)), watcher_([this] { watch(); }) {}
-  ~GrowthLog() { stop(); }
-  void stop() {
-    running_.store(false);
-    if (watcher_.joinable()) watcher_.join();
-  }
-  std::uint64_t reachedUs(std::size_t frame) const {
-    const auto at = std::lower_bound(log_.begin(), log_.end(), (frame + 1) * 2,
-                                     [](const auto& entry, std::uintmax_t bytes) { return entry.second < bytes; });
-    return at == log_.end() ? 0 : at->first;
-  }
-
- private:
-  void watch() {
-    std::uintmax_t last = 0;
-    while (running_.load()) {
-      struct stat status {};
-      if (::stat(path_.c_str(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) != last) {
-        last = static_cast<std::uintmax_t>(status.st_size);
-        log_.emplace_back(audio::monotonicUs(), last);
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }
-
-  std::filesystem::path path_;
-  std::atomic<bool> running_{true};
-  std::vector<std::pair<std::uint64_t, std::uintmax_t>> log_;
-  std::thread watcher_;
-};
+using quindle::test_support::GrowthLog;
 
 // The frames where a tone rises after a rest: 5 ms below an eighth of the peak, then above half of it.
 std::vector<std::size_t> onsetsAfterRests(const std::vector<std::int16_t>& samples) {

@@ -22,6 +22,7 @@
 #include "platform/audio/square_wave.h"
 #include "support/temp_folder.h"
 #include "tests/platform/audio/tone_analysis.h"
+#include "tests/support/growth_log.h"
 
 namespace quindle::platform::audio {
 namespace {
@@ -143,41 +144,7 @@ TEST_F(AudioThreadTest, PlaysEachNoteForItsLengthOnTheCard) {
   expectNotes(samples, notes, static_cast<int>(*onset) - SquareWave::kRampFrames / 2);
 }
 
-// The sound card's file as it grows: when each of its frames reached ALSA.
-class GrowthLog {
- public:
-  explicit GrowthLog(std::filesystem::path path) : path_(std::move(path)), watcher_([this] { watch(); }) {}
-  ~GrowthLog() { stop(); }
-  void stop() {
-    running_.store(false);
-    if (watcher_.joinable()) watcher_.join();
-  }
-  // When the file first held that frame; 0 if it never did.
-  std::uint64_t reachedUs(std::size_t frame) const {
-    for (const auto& [us, bytes] : log_) {
-      if (bytes >= (frame + 1) * 2) return us;
-    }
-    return 0;
-  }
-
- private:
-  void watch() {
-    std::uintmax_t last = 0;
-    while (running_.load()) {
-      struct stat status {};
-      if (::stat(path_.c_str(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) != last) {
-        last = static_cast<std::uintmax_t>(status.st_size);
-        log_.emplace_back(monotonicUs(), last);
-      }
-      std::this_thread::sleep_for(200us);
-    }
-  }
-
-  std::filesystem::path path_;
-  std::atomic<bool> running_{true};
-  std::vector<std::pair<std::uint64_t, std::uintmax_t>> log_;
-  std::thread watcher_;
-};
+using test_support::GrowthLog;
 
 // The tones of the raw stream: where each starts (its rising edge) and how many frames it lasts.
 struct Tone {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/cp437.h"
 
@@ -52,6 +54,14 @@ const std::array<Glyph, 256>& glyphs() {
 }
 
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
+
+// Whether rows first..last hold the same cells in both frames. A cell is its two bytes, so the rows compare whole.
+bool sameCells(const Frame& a, const Frame& b, int first, int last) {
+  static_assert(std::has_unique_object_representations_v<Cell>);
+  const std::size_t offset = static_cast<std::size_t>((first - 1) * kScreenColumns);
+  const std::size_t cells = static_cast<std::size_t>((last - first + 1) * kScreenColumns);
+  return std::memcmp(a.cells.data() + offset, b.cells.data() + offset, cells * sizeof(Cell)) == 0;
+}
 
 int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
 
@@ -185,6 +195,10 @@ void Renderer::invalidate() {
 }
 
 void Renderer::chooseColours(const DacRegisters& dac) {
+  // The choice (a nearest-colour search in 256 colours) depends on the DAC and the way colours are named alone, and
+  // the DAC changes only in a fade or a palette command: most frames take the last choice as it stands.
+  if (chosenFor_ && chosenFor_->dac == dac && chosenFor_->palette == usePalette_) return;
+  chosenFor_ = ChosenFor{dac, usePalette_};
   for (int c = 0; c < kPaletteColours; ++c) {
     const auto i = static_cast<std::size_t>(c);
     if (usePalette_) {
@@ -199,11 +213,10 @@ void Renderer::chooseColours(const DacRegisters& dac) {
 
 // Each index the frame shows whose colour differs from what the terminal holds for it: in one OSC 4, or on the Linux
 // console one ESC ] P each (it takes no more than one colour at a time).
-void Renderer::programPalette(const Frame& frame, std::string& out) {
+void Renderer::programPalette(std::string& out) {
   std::array<bool, kPaletteColours> used{};
-  for (const Cell& cell : frame.cells) {
-    used[static_cast<std::size_t>(colours_[cell.attribute >> 4])] = true;
-    if (!isBlank(cell.character)) used[static_cast<std::size_t>(colours_[cell.attribute & 0x0F])] = true;
+  for (std::size_t c = 0; c < uses_.size(); ++c) {
+    if (uses_[c] > 0) used[static_cast<std::size_t>(colours_[c])] = true;
   }
   const std::size_t start = out.size();
   for (std::size_t index = 0; index < used.size(); ++index) {
@@ -224,13 +237,47 @@ void Renderer::programPalette(const Frame& frame, std::string& out) {
   if (!consolePalette_ && out.size() > start) out += "\x1b\\";
 }
 
+void Renderer::addUses(const Frame& frame, int row, int sign) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = frame.at(column, row);
+    uses_[cell.attribute >> 4] += sign;
+    if (!isBlank(cell.character)) uses_[cell.attribute & 0x0F] += sign;
+  }
+}
+
+// From the last frame's count, only the rows that changed are counted again.
+void Renderer::countUses(const Frame& frame) {
+  if (!usesKnown_) {
+    uses_.fill(0);
+    for (int row = 1; row <= kScreenRows; ++row) addUses(frame, row, 1);
+    usesKnown_ = true;
+    return;
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (!rowChanged_[static_cast<std::size_t>(row - 1)]) continue;
+    addUses(last_, row, -1);
+    addUses(frame, row, 1);
+  }
+}
+
 std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   if (!fits()) return noticeShown_ ? std::string() : notice();
   chooseColours(dac);
-  const bool cellsChanged = whole_ || colours_ != lastColours_ || frame.cells != last_.cells;
+  bool anyRowChanged = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const bool changed = !sameCells(frame, last_, row, row);
+    rowChanged_[static_cast<std::size_t>(row - 1)] = changed;
+    anyRowChanged = anyRowChanged || changed;
+  }
+  const bool cellsChanged = whole_ || colours_ != lastColours_ || anyRowChanged;
   const bool cursorChanged = whole_ || frame.cursor != last_.cursor;
   std::string palette;
-  if (usePalette_) programPalette(frame, palette);
+  if (usePalette_) {
+    countUses(frame);
+    programPalette(palette);
+  } else {
+    usesKnown_ = false;
+  }
   if (!cellsChanged && !cursorChanged && palette.empty()) return {};
 
   std::string out;
@@ -324,7 +371,10 @@ bool Renderer::dirty(const Frame& frame, int column, int row) const {
 // Runs of changed cells on one row that share a pen, in screen order.
 std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
   std::vector<Run> runs;
+  // Where no colour moved, a row whose cells are as they were has nothing to paint: most frames change a row or two.
+  const bool coloursMoved = whole_ || colours_ != lastColours_;
   for (int row = 1; row <= kScreenRows; ++row) {
+    if (!coloursMoved && !rowChanged_[static_cast<std::size_t>(row - 1)]) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       if (!dirty(frame, column, row)) continue;
       const Cell& first = frame.at(column, row);

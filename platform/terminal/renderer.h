@@ -85,7 +85,9 @@ class Renderer {
   };
 
   void chooseColours(const DacRegisters& dac);
-  void programPalette(const Frame& frame, std::string& out);
+  void countUses(const Frame& frame);
+  void addUses(const Frame& frame, int row, int sign);
+  void programPalette(std::string& out);
   bool dirty(const Frame& frame, int column, int row) const;
   std::vector<Run> collectRuns(const Frame& frame) const;
   std::string penSequence(int foreground, int background) const;
@@ -146,6 +148,18 @@ class Renderer {
   ColourTable lastColours_{};
   // The terminal colour of each of the 16 text colours in this frame (fore- and background alike).
   ColourTable colours_{};
+  // What colours_ was chosen for: the DAC, and whether the colours are palette indices.
+  struct ChosenFor {
+    DacRegisters dac;
+    bool palette;
+  };
+  std::optional<ChosenFor> chosenFor_;
+  // Which rows of this frame differ from the last one's.
+  std::array<bool, kScreenRows> rowChanged_{};
+  // How many cells of the frame show each of the 16 text colours (as background, or as a glyph's foreground): what
+  // the palette must hold. Counted over the last frame where known, and kept up to date row by row.
+  std::array<int, 16> uses_{};
+  bool usesKnown_ = false;
   // With the palette: the colour each ANSI index should show for this frame, and what it shows (unknown until set).
   std::array<Rgb, 16> paletteWanted_{};
   std::array<std::optional<Rgb>, 16> paletteShown_{};

@@ -1,6 +1,7 @@
 #include "platform/terminal/colour_mode.h"
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -29,7 +30,12 @@ int nearestCubeStep(int value) {
   return best;
 }
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+void appendNumber(std::string& out, int n) {
+  // Straight into the sequence: a pen change is a few short numbers, and a frame may try several.
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
 
 }  // namespace
 

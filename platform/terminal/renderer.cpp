@@ -237,26 +237,28 @@ void Renderer::programPalette(std::string& out) {
   if (!consolePalette_ && out.size() > start) out += "\x1b\\";
 }
 
-void Renderer::addUses(const Frame& frame, int row, int sign) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const Cell& cell = frame.at(column, row);
-    uses_[cell.attribute >> 4] += sign;
-    if (!isBlank(cell.character)) uses_[cell.attribute & 0x0F] += sign;
-  }
+void Renderer::addUse(const Cell& cell, int sign) {
+  uses_[cell.attribute >> 4] += sign;
+  if (!isBlank(cell.character)) uses_[cell.attribute & 0x0F] += sign;
 }
 
 // From the last frame's count, only the rows that changed are counted again.
 void Renderer::countUses(const Frame& frame) {
   if (!usesKnown_) {
     uses_.fill(0);
-    for (int row = 1; row <= kScreenRows; ++row) addUses(frame, row, 1);
+    for (const Cell& cell : frame.cells) addUse(cell, 1);
     usesKnown_ = true;
     return;
   }
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!rowChanged_[static_cast<std::size_t>(row - 1)]) continue;
-    addUses(last_, row, -1);
-    addUses(frame, row, 1);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& now = frame.at(column, row);
+      const Cell& before = last_.at(column, row);
+      if (now == before) continue;
+      addUse(before, -1);
+      addUse(now, 1);
+    }
   }
 }
 
@@ -375,11 +377,14 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
   const bool coloursMoved = whole_ || colours_ != lastColours_;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!coloursMoved && !rowChanged_[static_cast<std::size_t>(row - 1)]) continue;
+    const auto dirtyCell = [&](int column) {
+      return coloursMoved ? dirty(frame, column, row) : frame.at(column, row) != last_.at(column, row);
+    };
     for (int column = 1; column <= kScreenColumns; ++column) {
-      if (!dirty(frame, column, row)) continue;
+      if (!dirtyCell(column)) continue;
       const Cell& first = frame.at(column, row);
       Run run{row, column, column, isBlank(first.character) ? kUnknown : foregroundOf(first), backgroundOf(first)};
-      while (run.last < kScreenColumns && dirty(frame, run.last + 1, row)) {
+      while (run.last < kScreenColumns && dirtyCell(run.last + 1)) {
         const Cell& next = frame.at(run.last + 1, row);
         if (backgroundOf(next) != run.background) break;
         if (!isBlank(next.character)) {
@@ -584,7 +589,8 @@ void Renderer::setPen(int foreground, int background, std::string& out) {
 }
 
 void Renderer::putGlyph(const Cell& cell, std::string& out) {
-  setPen(isBlank(cell.character) ? kUnknown : foregroundOf(cell), backgroundOf(cell), out);
+  const int foreground = isBlank(cell.character) ? kUnknown : foregroundOf(cell);
+  if (penChanges(foreground, backgroundOf(cell))) setPen(foreground, backgroundOf(cell), out);
   out += glyphs()[cell.character].view();
   advanceCursor(1);
 }

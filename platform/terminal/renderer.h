@@ -86,13 +86,17 @@ class Renderer {
 
   void chooseColours(const DacRegisters& dac);
   void countUses(const Frame& frame);
-  void addUses(const Frame& frame, int row, int sign);
+  void addUse(const Cell& cell, int sign);
   void programPalette(std::string& out);
   bool dirty(const Frame& frame, int column, int row) const;
   std::vector<Run> collectRuns(const Frame& frame) const;
   std::string penSequence(int foreground, int background) const;
+  // Whether the pen must change for these colours (foreground kUnknown: any will do).
+  bool penChanges(int foreground, int background) const {
+    return (foreground != kUnknown && foreground != penForeground_) || background != penBackground_;
+  }
   int penLength(int foreground, int background) const {
-    return static_cast<int>(penSequence(foreground, background).size());
+    return penChanges(foreground, background) ? static_cast<int>(penSequence(foreground, background).size()) : 0;
   }
   void appendColour(std::string& out, int colour, bool background) const;
   void advanceCursor(int cells);

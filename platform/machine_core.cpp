@@ -85,10 +85,17 @@ void MachineCore::waitForKey() {
 
 InputEvent MachineCore::readEvent() {
   inputTakenAtUs_.reset();
-  if (!keys_.anyWaiting()) look();
+  // The look gathers what came while the last event was dealt with, so that a burst is drawn once. Right after a
+  // wait that took in everything there is nothing to gather: a key typed alone costs one system call to wait for it,
+  // not a second to look.
+  const bool fresh = eventTakenAtUs_ && backend_.nowUs() - *eventTakenAtUs_ < kFreshUs;
+  eventTakenAtUs_.reset();
+  if (!keys_.anyWaiting() && !fresh) look();
   if (!keys_.anyWaiting()) {
     present();
-    while (!keys_.anyWaiting()) take(std::nullopt);
+    bool all = false;
+    while (!keys_.anyWaiting()) all = take(std::nullopt);
+    if (all) eventTakenAtUs_ = backend_.nowUs();
   }
   return keys_.readEvent();
 }

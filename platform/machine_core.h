@@ -98,6 +98,9 @@ class MachineCore final : private Clock,
   std::uint64_t lastStampUs_ = 0;
   // When the last wait ended having taken in everything, until anything but the speaker is used.
   std::optional<std::uint64_t> inputTakenAtUs_;
+  // When readEvent last waited for an event and took in everything with it: the next readEvent soon after needs no
+  // look of its own.
+  std::optional<std::uint64_t> eventTakenAtUs_;
   Machine machine_;
 };
 

@@ -281,6 +281,38 @@ TEST(MachineCoreTest, AFloodOfKeysIsReadWholeInOrderWithFifteenHeldAtMost) {
   EXPECT_EQ(rig.backend.shown.size(), 1U) << "the burst is drawn once, when it has been dealt with";
 }
 
+// Keys typed one by one, each drawn before the next: the wait for a key is the only look at the backend, unless the
+// program worked long enough after the last one for another to come meanwhile, which is then taken before drawing.
+TEST(MachineCoreTest, AKeyTypedAloneIsWaitedForWithoutAnotherLook) {
+  struct Case {
+    const char* name;
+    std::uint64_t workUs;      // after each key, before the next is read
+    std::uint64_t secondAtUs;  // when the second key comes, after the first
+    std::size_t waits;         // looks and waits for the second and third keys
+    std::size_t shown;         // frames shown meanwhile
+  };
+  const Case cases[] = {
+      {"each read at once", 0, 5 * kMs, 2, 2},
+      {"each read after 2 ms of work, the second key come meanwhile", 2 * kMs, 1 * kMs, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreRig rig;
+    rig.backend.type('a', kStartUs + 5 * kMs);
+    rig.backend.type('b', kStartUs + 5 * kMs + c.secondAtUs);
+    rig.backend.type('c', kStartUs + 20 * kMs);
+    rig.m.input.readEvent();
+    const std::size_t waits = rig.backend.waits;
+    for (const ui::KeyCode expected : {ui::KeyCode{'b'}, ui::KeyCode{'c'}}) {
+      rig.draw(static_cast<std::uint8_t>(expected));
+      rig.backend.now += c.workUs;
+      EXPECT_EQ(ui::readEvent(rig.m.input).code, expected);
+    }
+    EXPECT_EQ(rig.backend.waits - waits, c.waits);
+    EXPECT_EQ(rig.backend.shown.size(), c.shown);
+  }
+}
+
 TEST(MachineCoreTest, AFullBufferLeavesTheRestInThePlatformsQueue) {
   CoreRig rig;
   for (int i = 0; i < 40; ++i) rig.backend.type('x');

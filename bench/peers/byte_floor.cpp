@@ -66,13 +66,14 @@ class FloorCounter {
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = terminal.userPalette[i];
   }
 
-  std::size_t frame(const RecordedFrame& f) {
+  FloorParts frame(const RecordedFrame& f) {
+    FloorParts parts;
     std::array<Look, platform::kScreenCells> looks{};
     for (std::size_t i = 0; i < looks.size(); ++i) {
       const Cell& cell = f.frame.cells[i];
       looks[i] = {cell.character, colour(f, cell.attribute & 0x0F), colour(f, cell.attribute >> 4)};
     }
-    std::size_t bytes = paletteBytes(f, looks);
+    parts.palette = paletteBytes(f, looks);
     std::vector<bool> changed(looks.size(), true);
     if (known_)
       for (std::size_t i = 0; i < looks.size(); ++i) changed[i] = !(looks[i] == last_[i]);
@@ -94,7 +95,7 @@ class FloorCounter {
     for (const int c : foregrounds) parameters += sgrLength(c, false);
     for (const int c : backgrounds) parameters += sgrLength(c, true);
     const std::size_t sequences = std::max(foregrounds.size(), backgrounds.size());
-    bytes += parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
+    parts.colours = parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
     if (lastForeground) penForeground_ = *lastForeground;
     if (lastBackground) penBackground_ = *lastBackground;
 
@@ -106,10 +107,10 @@ class FloorCounter {
           ++column;
           continue;
         }
-        bytes += reach(looks, row, column);
+        parts.motions += reach(looks, row, column);
         int end = column;
         while (end <= kScreenColumns && changed[index(end, row)]) ++end;
-        bytes += stretch(looks, row, column, end);
+        parts.cells += stretch(looks, row, column, end);
         cursorRow_ = row;
         cursorColumn_ = std::min(end, kScreenColumns);
         column = end;
@@ -117,19 +118,19 @@ class FloorCounter {
     }
 
     const platform::Cursor& cursor = f.frame.cursor;
-    if (!known_ || cursor.visible != lastCursor_.visible) bytes += kShowOrHideCursor;
+    if (!known_ || cursor.visible != lastCursor_.visible) parts.cursor += kShowOrHideCursor;
     if (cursor.visible) {
-      bytes += motion(cursorRow_, cursorColumn_, cursor.row, cursor.column);
+      parts.cursor += motion(cursorRow_, cursorColumn_, cursor.row, cursor.column);
       cursorRow_ = cursor.row;
       cursorColumn_ = cursor.column;
-      if (!shapeKnown_ || cursor.shape != shape_) bytes += kCursorShape;
+      if (!shapeKnown_ || cursor.shape != shape_) parts.cursor += kCursorShape;
       shape_ = cursor.shape;
       shapeKnown_ = true;
     }
     last_ = looks;
     lastCursor_ = cursor;
     known_ = true;
-    return bytes;
+    return parts;
   }
 
  private:
@@ -213,11 +214,17 @@ class FloorCounter {
 
 }  // namespace
 
-std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
+std::vector<FloorParts> floorParts(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
   FloorCounter counter(terminal);
+  std::vector<FloorParts> parts;
+  parts.reserve(frames.size());
+  for (const RecordedFrame& f : frames) parts.push_back(counter.frame(f));
+  return parts;
+}
+
+std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
   std::vector<std::size_t> bytes;
-  bytes.reserve(frames.size());
-  for (const RecordedFrame& f : frames) bytes.push_back(counter.frame(f));
+  for (const FloorParts& parts : floorParts(frames, terminal)) bytes.push_back(parts.total());
   return bytes;
 }
 

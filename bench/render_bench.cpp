@@ -167,7 +167,7 @@ bench::FloorParts partsOf(std::string_view bytes) {
   bench::FloorParts parts;
   for (std::size_t i = 0; i < bytes.size();) {
     const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
+    if (c == '\r' || c == '\n' || c == '\b') {
       ++parts.motions;
       ++i;
       continue;
@@ -190,7 +190,7 @@ bench::FloorParts partsOf(std::string_view bytes) {
       const std::size_t length = end - i;
       if (final == 'm') {
         parts.colours += length;
-      } else if (final == 'H' || final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+      } else if (std::string_view("HABCDdG").find(final) != std::string_view::npos) {
         parts.motions += length;
       } else if (final == 'b' || final == 'X' || final == 'K') {
         parts.cells += length;

@@ -35,17 +35,21 @@ std::size_t glyphLength(std::uint8_t character) {
   return platform::encodeUtf8(platform::cp437ToUnicode(character), buffer);
 }
 
-// The shortest motion from a known position (row 0: unknown) without scrolling: CUP, or vertical (LF, CUD, CUU)
-// then horizontal (CR, CR and CUF, CUF, CUB).
+// The shortest motion from a known position (row 0: unknown) without scrolling: CUP, or vertical (LF, CUD, CUU, VPA)
+// then across (BS, CR, CR and CUF, CHA, CUF, CUB).
 std::size_t motion(int fromRow, int fromColumn, int toRow, int toColumn) {
   const std::size_t absolute =
       toColumn == 1 ? (toRow == 1 ? 3 : 3 + digits(toRow)) : 4 + digits(toRow) + digits(toColumn);
   if (fromRow == 0) return absolute;
   const int down = toRow - fromRow;
-  const std::size_t vertical = down == 0 ? 0 : down > 0 ? std::min<std::size_t>(down, csi(down)) : csi(-down);
-  const std::size_t carriage = 1 + (toColumn > 1 ? csi(toColumn - 1) : 0);
+  std::size_t vertical = down == 0 ? 0 : down > 0 ? std::min<std::size_t>(down, csi(down)) : csi(-down);
+  if (down != 0) vertical = std::min(vertical, csi(toRow));
+  std::size_t carriage = 1 + (toColumn > 1 ? csi(toColumn - 1) : 0);
+  if (toColumn > 1) carriage = std::min(carriage, csi(toColumn));
   const int right = toColumn - fromColumn;
-  const std::size_t relative = right == 0 ? 0 : csi(right > 0 ? right : -right);
+  const std::size_t relative = right == 0  ? 0
+                               : right > 0 ? csi(right)
+                                           : std::min<std::size_t>(static_cast<std::size_t>(-right), csi(-right));
   return std::min(absolute, vertical + std::min(carriage, relative));
 }
 
@@ -120,7 +124,7 @@ class FloorCounter {
     const platform::Cursor& cursor = f.frame.cursor;
     if (!known_ || cursor.visible != lastCursor_.visible) parts.cursor += kShowOrHideCursor;
     if (cursor.visible) {
-      parts.cursor += motion(cursorRow_, cursorColumn_, cursor.row, cursor.column);
+      parts.cursor += reach(looks, cursor.row, cursor.column);
       cursorRow_ = cursor.row;
       cursorColumn_ = cursor.column;
       if (!shapeKnown_ || cursor.shape != shape_) parts.cursor += kCursorShape;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -77,43 +78,68 @@ void appendCursorPosition(std::string& out, int row, int column) {
 }
 
 // The shortest way to move the cursor (a negative position is unknown): its length, and the bytes appended to out
-// when it is given. Never moves below the target row, so LF cannot scroll.
+// when it is given. Vertically LF, CUD, CUU or VPA; across BS, CUF, CUB, CR (and CUF) or CHA; or CUP for both.
+// Never moves below the target row, so LF cannot scroll; BS only within the row, where it never wraps back.
 int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* out = nullptr) {
   const int absolute = cursorPositionLength(toRow, toColumn);
-  int vertical = 0;
-  int horizontal = 0;
-  bool carriageReturn = true;
+  if (fromRow < 0) {
+    if (out) appendCursorPosition(*out, toRow, toColumn);
+    return absolute;
+  }
+  enum class Vertical { none, lineFeeds, down, up, row } vertical = Vertical::none;
+  enum class Across { none, back, right, left, carriageReturn, column } across = Across::carriageReturn;
   const int down = toRow - fromRow;
-  if (fromRow >= 0) {
-    vertical = down > 3 ? csiLength(down) : down > 0 ? down : down < 0 ? csiLength(-down) : 0;
-    horizontal = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
-    if (fromColumn >= 0) {
-      const int right = toColumn - fromColumn;
-      const int relative = right == 0 ? 0 : csiLength(right > 0 ? right : -right);
-      if (relative < horizontal) {
-        horizontal = relative;
-        carriageReturn = false;
-      }
+  int verticalLength = 0;
+  if (down > 0) {
+    vertical = down <= 3 ? Vertical::lineFeeds : Vertical::down;
+    verticalLength = std::min(down, csiLength(down));
+  } else if (down < 0) {
+    vertical = Vertical::up;
+    verticalLength = csiLength(-down);
+  }
+  if (down != 0 && csiLength(toRow) < verticalLength) {
+    vertical = Vertical::row;
+    verticalLength = csiLength(toRow);
+  }
+  int acrossLength = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
+  if (toColumn > 1 && csiLength(toColumn) < acrossLength) {
+    across = Across::column;
+    acrossLength = csiLength(toColumn);
+  }
+  if (fromColumn >= 0) {
+    const int right = toColumn - fromColumn;
+    const int relative = right == 0 ? 0 : right > 0 ? csiLength(right) : std::min(-right, csiLength(-right));
+    if (relative < acrossLength) {
+      across = right == 0 ? Across::none : right > 0 ? Across::right : -right < csiLength(-right) ? Across::back
+                                                                                                 : Across::left;
+      acrossLength = relative;
     }
   }
-  if (fromRow < 0 || absolute <= vertical + horizontal) {
+  if (absolute <= verticalLength + acrossLength) {
     if (out) appendCursorPosition(*out, toRow, toColumn);
     return absolute;
   }
   if (out) {
-    if (down > 3) appendCsi(*out, down, 'B');
-    if (down > 0 && down <= 3) out->append(static_cast<std::size_t>(down), '\n');
-    if (down < 0) appendCsi(*out, -down, 'A');
-    if (carriageReturn) {
-      *out += '\r';
-      if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
-    } else if (toColumn > fromColumn) {
-      appendCsi(*out, toColumn - fromColumn, 'C');
-    } else if (toColumn < fromColumn) {
-      appendCsi(*out, fromColumn - toColumn, 'D');
+    switch (vertical) {
+      case Vertical::none: break;
+      case Vertical::lineFeeds: out->append(static_cast<std::size_t>(down), '\n'); break;
+      case Vertical::down: appendCsi(*out, down, 'B'); break;
+      case Vertical::up: appendCsi(*out, -down, 'A'); break;
+      case Vertical::row: appendCsi(*out, toRow, 'd'); break;
+    }
+    switch (across) {
+      case Across::none: break;
+      case Across::back: out->append(static_cast<std::size_t>(fromColumn - toColumn), '\b'); break;
+      case Across::right: appendCsi(*out, toColumn - fromColumn, 'C'); break;
+      case Across::left: appendCsi(*out, fromColumn - toColumn, 'D'); break;
+      case Across::carriageReturn:
+        *out += '\r';
+        if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
+        break;
+      case Across::column: appendCsi(*out, toColumn, 'G'); break;
     }
   }
-  return vertical + horizontal;
+  return verticalLength + acrossLength;
 }
 
 }  // namespace
@@ -387,6 +413,7 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
     restore(start);
     std::string painted;
     paintInOrder(frame, runs, order, painted);
+    if (std::getenv("QDEBUG")) std::fprintf(stderr, "order %d: %zu\n", static_cast<int>(order), painted.size());
     if (best.empty() || painted.size() < best.size()) {
       best = std::move(painted);
       bestState = paintState();

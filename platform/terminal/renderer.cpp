@@ -102,10 +102,6 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
     verticalLength = csiLength(toRow);
   }
   int acrossLength = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
-  if (toColumn > 1 && csiLength(toColumn) < acrossLength) {
-    across = Across::column;
-    acrossLength = csiLength(toColumn);
-  }
   if (fromColumn >= 0) {
     const int right = toColumn - fromColumn;
     const int relative = right == 0 ? 0 : right > 0 ? csiLength(right) : std::min(-right, csiLength(-right));
@@ -114,6 +110,10 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
                                                                                                  : Across::left;
       acrossLength = relative;
     }
+  }
+  if (toColumn > 1 && csiLength(toColumn) < acrossLength) {
+    across = Across::column;
+    acrossLength = csiLength(toColumn);
   }
   if (absolute <= verticalLength + acrossLength) {
     if (out) appendCursorPosition(*out, toRow, toColumn);

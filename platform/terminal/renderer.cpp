@@ -498,8 +498,15 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
       out += kEraseToEndOfLine;
       return;
     }
-    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks.
-    if (erases_ && csiLength(count) * (end < run.last ? 2 : 1) < count) {
+    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks. A blank and REP
+    // moves it on, as written blanks do.
+    const int erasing = erases_ ? csiLength(count) * (end < run.last ? 2 : 1) : std::numeric_limits<int>::max();
+    const int repeating = useRepeat_ && count > 1 ? 1 + csiLength(count - 1) : std::numeric_limits<int>::max();
+    if (repeating < std::min(erasing, count)) {
+      putGlyph(frame.at(column, run.row), out);
+      appendCsi(out, count - 1, 'b');
+      advanceCursor(count - 1);
+    } else if (erasing < count) {
       appendCsi(out, count, 'X');
       if (end < run.last) moveTo(frame, end + 1, run.row, out);
     } else {

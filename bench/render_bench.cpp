@@ -221,6 +221,7 @@ int compareWithFloor(const FramesArguments& arguments) {
   terminal.mode = arguments.mode;
   terminal.repeat = arguments.answering;
   terminal.palette = arguments.answering && arguments.mode != ColourMode::truecolor;
+  terminal.paletteAnswered = arguments.answering;
   platform::terminal::TerminalAbilities abilities;
   abilities.repeat = terminal.repeat;
   abilities.palette = arguments.answering;
@@ -290,7 +291,7 @@ int main(int argc, char** argv) {
       kept->file = std::string(argument.substr(9));
     } else if (argument == "--colours=16" || argument == "--colours=256" || argument == "--colours=truecolor") {
       if (!kept) kept.emplace();
-      kept->mode = argument.ends_with("=16")    ? ColourMode::ansi16
+      kept->mode = argument.ends_with("=16")   ? ColourMode::ansi16
                    : argument.ends_with("256") ? ColourMode::palette256
                                                : ColourMode::truecolor;
     } else if (argument == "--answering") {

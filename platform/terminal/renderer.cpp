@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -106,8 +105,10 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
     const int right = toColumn - fromColumn;
     const int relative = right == 0 ? 0 : right > 0 ? csiLength(right) : std::min(-right, csiLength(-right));
     if (relative < acrossLength) {
-      across = right == 0 ? Across::none : right > 0 ? Across::right : -right < csiLength(-right) ? Across::back
-                                                                                                 : Across::left;
+      across = right == 0                   ? Across::none
+               : right > 0                  ? Across::right
+               : -right < csiLength(-right) ? Across::back
+                                            : Across::left;
       acrossLength = relative;
     }
   }
@@ -376,7 +377,18 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
 
 void Renderer::appendColour(std::string& out, int colour, bool background) const {
   // The programmed indices 0-15 have the short 16-colour codes in 256 colours too.
-  appendSgrColour(out, usePalette_ ? ColourMode::ansi16 : mode_, colour, background);
+  if (usePalette_) return appendSgrColour(out, ColourMode::ansi16, colour, background);
+  // In truecolor, a colour one of the terminal's answered 16 shows exactly goes by its short code (the Linux
+  // console, whose 90-97 also set bold, never answers).
+  if (mode_ == ColourMode::truecolor && abilities_.palette && !brightSetsBoldWanted_) {
+    const Rgb rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                  static_cast<std::uint8_t>(colour)};
+    for (int index = 0; index < kPaletteColours; ++index) {
+      if (abilities_.userPalette[static_cast<std::size_t>(index)] == rgb)
+        return appendSgrColour(out, ColourMode::ansi16, index, background);
+    }
+  }
+  appendSgrColour(out, mode_, colour, background);
 }
 
 // The SGR sequence that brings the pen to these colours (foreground kUnknown: any will do); empty when it is there.
@@ -398,6 +410,37 @@ std::string Renderer::penSequence(int foreground, int background) const {
   return out;
 }
 
+int Renderer::colourLength(int colour, bool background) const {
+  std::array<int, 16>& lengths = background ? backgroundLengths_ : foregroundLengths_;
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    if (colours_[i] != colour) continue;
+    if (lengths[i] == 0) {
+      std::string parameters;
+      appendColour(parameters, colour, background);
+      lengths[i] = static_cast<int>(parameters.size());
+    }
+    return lengths[i];
+  }
+  std::string parameters;
+  appendColour(parameters, colour, background);
+  return static_cast<int>(parameters.size());
+}
+
+int Renderer::penLength(int foreground, int background) const {
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (!setForeground && !setBackground) return 0;
+  int length = 3;  // CSI ... m
+  if (setForeground) {
+    if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi)
+      length += static_cast<int>(kNormalIntensity.size()) + 1;
+    length += colourLength(foreground, false);
+  }
+  if (setForeground && setBackground) ++length;
+  if (setBackground) length += colourLength(background, true);
+  return length;
+}
+
 // The runs are painted in the order of whichever of three ways comes out shortest for this frame: screen order (a
 // colour sequence at each edge between colours, few motions: best where colours are cheap to name), by colour (each
 // run of the pen in screen order from the cursor, then the cheapest change of colour: one sequence for a colour all
@@ -406,6 +449,8 @@ std::string Renderer::penSequence(int foreground, int background) const {
 void Renderer::paintRuns(const Frame& frame, std::string& out) {
   const std::vector<Run> runs = collectRuns(frame);
   if (runs.empty()) return;
+  foregroundLengths_.fill(0);
+  backgroundLengths_.fill(0);
   const PaintState start = paintState();
   std::string best;
   PaintState bestState = start;
@@ -413,7 +458,6 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
     restore(start);
     std::string painted;
     paintInOrder(frame, runs, order, painted);
-    if (std::getenv("QDEBUG")) std::fprintf(stderr, "order %d: %zu\n", static_cast<int>(order), painted.size());
     if (best.empty() || painted.size() < best.size()) {
       best = std::move(painted);
       bestState = paintState();

@@ -207,10 +207,11 @@ int seenColour(ColourMode mode, const VTermColor& colour) {
 }
 
 // Whether the emulator shows text colour c as the DAC has it: the exact index (or RGB) for this mode, or with the
-// programmed palette one of the 16 indices holding the DAC's colour.
+// programmed palette one of the 16 indices holding the DAC's colour; in truecolor also one of the 16 that the
+// terminal answered holding it.
 bool showsColour(const Emulator& emulator, const Renderer& renderer, const VTermColor& seen, const DacRegisters& dac,
                  int c) {
-  if (renderer.programsPalette()) {
+  if (renderer.programsPalette() || (renderer.mode() == ColourMode::truecolor && VTERM_COLOR_IS_INDEXED(&seen))) {
     return VTERM_COLOR_IS_INDEXED(&seen) && seen.indexed.idx < 16 && emulator.toRgb(seen) == colourRgb(dac, c);
   }
   return seenColour(renderer.mode(), seen) == terminalColour(renderer.mode(), colourRgb(dac, c));

@@ -512,8 +512,9 @@ TEST_P(RendererVtermTest, EachWayOfMovingAndFillingArrivesPrecisely) {
     c.change(frame);
     const std::string bytes = rig.renderer.render(frame, dac);
     rig.emulator.feed(bytes);
-    if ((!c.needsRepeat || setting.repeat) && (!c.needsNarrow || setting.size.columns == kScreenColumns))
+    if ((!c.needsRepeat || setting.repeat) && (!c.needsNarrow || setting.size.columns == kScreenColumns)) {
       EXPECT_NE(bytes.find(c.bytes), std::string::npos) << c.what;
+    }
     ASSERT_EQ(difference(rig.emulator, rig.renderer, frame, dac), "") << c.what;
     if (frame.cursor.visible) {
       EXPECT_EQ(rig.emulator.cursor().row, rig.renderer.originRow() + frame.cursor.row - 2) << c.what;

@@ -220,8 +220,7 @@ int compareWithFloor(const FramesArguments& arguments) {
   bench::FloorTerminal terminal;
   terminal.mode = arguments.mode;
   terminal.repeat = arguments.answering;
-  terminal.palette = arguments.answering && arguments.mode != ColourMode::truecolor;
-  terminal.paletteAnswered = arguments.answering;
+  terminal.palette = arguments.answering;
   platform::terminal::TerminalAbilities abilities;
   abilities.repeat = terminal.repeat;
   abilities.palette = arguments.answering;

@@ -65,8 +65,7 @@ struct Look {
 
 class FloorCounter {
  public:
-  explicit FloorCounter(const FloorTerminal& terminal)
-      : terminal_(terminal), palette_(terminal.palette && terminal.mode != ColourMode::truecolor) {
+  explicit FloorCounter(const FloorTerminal& terminal) : terminal_(terminal), palette_(terminal.palette) {
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = terminal.userPalette[i];
   }
 
@@ -162,16 +161,6 @@ class FloorCounter {
   std::size_t sgrLength(int colour, bool background) const {
     std::string parameters;
     platform::terminal::appendSgrColour(parameters, palette_ ? ColourMode::ansi16 : terminal_.mode, colour, background);
-    if (terminal_.mode == ColourMode::truecolor && terminal_.paletteAnswered) {
-      const platform::Rgb rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                              static_cast<std::uint8_t>(colour)};
-      for (int index = 0; index < 16; ++index) {
-        if (!(terminal_.userPalette[static_cast<std::size_t>(index)] == rgb)) continue;
-        std::string shorter;
-        platform::terminal::appendSgrColour(shorter, ColourMode::ansi16, index, background);
-        if (shorter.size() < parameters.size()) parameters = shorter;
-      }
-    }
     return parameters.size();
   }
 

@@ -15,8 +15,7 @@ namespace quindle::bench {
 struct FloorTerminal {
   platform::terminal::ColourMode mode = platform::terminal::ColourMode::palette256;
   bool repeat = false;                          // REP (CSI n b)
-  bool palette = false;                         // its 16 colours may be programmed (OSC 4); never in truecolor
-  bool paletteAnswered = false;                 // it told its 16 colours: in truecolor those go by their short codes
+  bool palette = false;                         // it told its 16 colours, which may then be programmed (OSC 4)
   std::array<platform::Rgb, 16> userPalette{};  // what those 16 show before anything is programmed
 };
 

@@ -157,7 +157,7 @@ Renderer::Renderer(ColourMode mode, TerminalSize size, Options options)
 }
 
 void Renderer::setAbilities(const TerminalAbilities& abilities) {
-  const bool usePalette = (abilities.palette || consolePalette_) && mode_ != ColourMode::truecolor;
+  const bool usePalette = abilities.palette || consolePalette_;
   // Only the 16-colour codes 90-97 carry the console's bold.
   const bool brightSetsBold = brightSetsBoldWanted_ && (mode_ == ColourMode::ansi16 || usePalette);
   if (abilitiesSet_ && usePalette == usePalette_ && abilities.repeat == useRepeat_ && brightSetsBold == brightSetsBold_)
@@ -377,18 +377,7 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
 
 void Renderer::appendColour(std::string& out, int colour, bool background) const {
   // The programmed indices 0-15 have the short 16-colour codes in 256 colours too.
-  if (usePalette_) return appendSgrColour(out, ColourMode::ansi16, colour, background);
-  // In truecolor, a colour one of the terminal's answered 16 shows exactly goes by its short code (the Linux
-  // console, whose 90-97 also set bold, never answers).
-  if (mode_ == ColourMode::truecolor && abilities_.palette && !brightSetsBoldWanted_) {
-    const Rgb rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                  static_cast<std::uint8_t>(colour)};
-    for (int index = 0; index < kPaletteColours; ++index) {
-      if (abilities_.userPalette[static_cast<std::size_t>(index)] == rgb)
-        return appendSgrColour(out, ColourMode::ansi16, index, background);
-    }
-  }
-  appendSgrColour(out, mode_, colour, background);
+  appendSgrColour(out, usePalette_ ? ColourMode::ansi16 : mode_, colour, background);
 }
 
 // The SGR sequence that brings the pen to these colours (foreground kUnknown: any will do); empty when it is there.

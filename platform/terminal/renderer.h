@@ -23,8 +23,9 @@ struct TerminalSize {
 class Renderer {
  public:
   struct Options {
-    // What the start-up probe found. With the palette in 256 and 16 colours, cells are drawn in the 16 indexed
-    // colours and those are programmed from the DAC (OSC 4), so a DAC write costs a few bytes, not a repaint.
+    // What the start-up probe found. With the palette (in every colour mode: the programmed colours are as exact as
+    // truecolor's), cells are drawn in the 16 indexed colours and those are programmed from the DAC (OSC 4), so a
+    // DAC write, a step of the fade, costs a few bytes, not a repaint.
     // With repeat, a run of one glyph is sent as the glyph and REP where that is shorter.
     TerminalAbilities abilities;
     // The Linux console (TERM=linux): 90-97 also set bold and 30-37 leave it set, so a dark foreground after a

@@ -676,7 +676,7 @@ TEST(RendererTest, TheAnsweredPaletteIsProgrammedOnlyWhereItDiffers) {
 }
 
 TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
-  for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256}) {
+  for (const ColourMode mode : {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor}) {
     Renderer renderer(mode, {}, withPalette());
     ASSERT_TRUE(renderer.programsPalette());
     // Green on light grey and black blanks: three text colours, three indices.
@@ -710,16 +710,9 @@ TEST(RendererTest, WithTheTerminalsPaletteAFadeStepProgramsItsColours) {
   }
 }
 
-TEST(RendererTest, InTruecolorOrWithoutThePaletteAFadeStepRepaints) {
-  struct Case {
-    ColourMode mode;
-    bool palette;
-  };
-  for (const Case c :
-       {Case{ColourMode::truecolor, true}, Case{ColourMode::truecolor, false}, Case{ColourMode::palette256, false}}) {
-    Renderer::Options options;
-    options.abilities.palette = c.palette;
-    Renderer renderer(c.mode, {}, options);
+TEST(RendererTest, WithoutThePaletteAFadeStepRepaints) {
+  for (const ColourMode mode : {ColourMode::truecolor, ColourMode::palette256}) {
+    Renderer renderer(mode, {});
     EXPECT_FALSE(renderer.programsPalette());
     EXPECT_EQ(renderer.paletteGiveBack(), "");
     const Frame f = filled(0xB1, 0x72);

@@ -23,8 +23,9 @@ struct TerminalSize {
 class Renderer {
  public:
   struct Options {
-    // What the start-up probe found. With the palette in 256 and 16 colours, cells are drawn in the 16 indexed
-    // colours and those are programmed from the DAC (OSC 4), so a DAC write costs a few bytes, not a repaint.
+    // What the start-up probe found. With the palette (in every colour mode: the programmed colours are as exact as
+    // truecolor's), cells are drawn in the 16 indexed colours and those are programmed from the DAC (OSC 4), so a
+    // DAC write, a step of the fade, costs a few bytes, not a repaint.
     // With repeat, a run of one glyph is sent as the glyph and REP where that is shorter.
     TerminalAbilities abilities;
     // The Linux console (TERM=linux): 90-97 also set bold and 30-37 leave it set, so a dark foreground after a
@@ -95,9 +96,9 @@ class Renderer {
   bool penChanges(int foreground, int background) const {
     return (foreground != kUnknown && foreground != penForeground_) || background != penBackground_;
   }
-  int penLength(int foreground, int background) const {
-    return penChanges(foreground, background) ? static_cast<int>(penSequence(foreground, background).size()) : 0;
-  }
+  // penSequence(...).size(), without building it: the painting orders ask it for every run they weigh.
+  int penLength(int foreground, int background) const;
+  int colourLength(int colour, bool background) const;
   void appendColour(std::string& out, int colour, bool background) const;
   void advanceCursor(int cells);
   // The terminal's cursor and pen, as painting moves them: saved to try another order of painting.
@@ -169,6 +170,9 @@ class Renderer {
   std::array<std::optional<Rgb>, 16> paletteShown_{};
   // While a frame is painted: the changed cells not painted yet, which a motion may write over.
   std::array<bool, kScreenCells> pending_{};
+  // The SGR parameters' length of each of this frame's colours_ as fore- and background (0: not known yet).
+  mutable std::array<int, 16> foregroundLengths_{};
+  mutable std::array<int, 16> backgroundLengths_{};
   bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
 
   // The terminal's cursor and pen (terminal positions, 1-based).

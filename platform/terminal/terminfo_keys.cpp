@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace quindle::platform::terminal {
 
@@ -143,12 +144,14 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TerminfoKeys readTerminfoKeys(const char* term) {
-  if (term == nullptr || *term == '\0') return {};
+TerminfoKeys readTerminfoKeys(const char* term) { return TerminfoRead(term).take(); }
+
+TerminfoRead::TerminfoRead(const char* term) {
+  if (term == nullptr || *term == '\0') return;
   // libtinfo ends the process when an allocation fails while it reads an entry: it reads in a child of its own,
   // which hands back what it found. A child that fails leaves the program with its built-in keys.
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -158,21 +161,58 @@ TerminfoKeys readTerminfoKeys(const char* term) {
     _exit(0);
   }
   close(fds[1]);
-  std::string found;
-  if (child > 0) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || found.size() > kMaxCapabilityBytes) break;
-      found.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) found.clear();
+  if (child < 0) {
+    close(fds[0]);
+    return;
   }
-  close(fds[0]);
+  child_ = child;
+  pipe_ = fds[0];
+}
+
+TerminfoRead::~TerminfoRead() { release(); }
+
+TerminfoRead::TerminfoRead(TerminfoRead&& other) noexcept
+    : child_(std::exchange(other.child_, -1)), pipe_(std::exchange(other.pipe_, -1)) {}
+
+TerminfoRead& TerminfoRead::operator=(TerminfoRead&& other) noexcept {
+  if (this != &other) {
+    release();
+    child_ = std::exchange(other.child_, -1);
+    pipe_ = std::exchange(other.pipe_, -1);
+  }
+  return *this;
+}
+
+void TerminfoRead::release() {
+  if (pipe_ >= 0) close(pipe_);
+  pipe_ = -1;
+  // The child's write fails once the pipe is closed, and it ends; it is reaped so that no zombie is left.
+  if (child_ > 0) {
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child_ = -1;
+}
+
+TerminfoKeys TerminfoRead::take() {
+  if (child_ <= 0) return {};
+  std::string found;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || found.size() > kMaxCapabilityBytes) break;
+    found.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_);
+  pipe_ = -1;
+  int status = 0;
+  pid_t reaped = -1;
+  while ((reaped = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  if (reaped < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) found.clear();
   std::vector<std::pair<std::string, std::string>> capabilities;
   for (std::size_t at = 0; at < found.size();) {
     const std::size_t nameEnd = found.find('\0', at);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/pc_keys.h"
+#include "platform/terminal/terminal_machine.h"
 #include "support/temp_folder.h"
+#include "support/terminal_child.h"
 
 namespace quindle::platform::terminal {
 namespace {
@@ -118,6 +122,38 @@ TEST_F(TerminfoDirectory, AnEntryLikeStsIsReadWhole) {
   EXPECT_EQ(keys.keypadOff, "\x1b[?1l\x1b>");
   EXPECT_TRUE(readTerminfoKeys("quindle-no-such-terminal").keys.empty());
   EXPECT_TRUE(readTerminfoKeys("").keys.empty());
+}
+
+// The entry is read beside the start-up, while the terminal answers its questions: its keys are known by the time
+// the first bytes are read, even where a key comes in the same read as the answers, and its keypad mode goes on with
+// the full screen.
+TEST_F(TerminfoDirectory, TheKeysAreKnownWhenTheAnswersComeWithAKey) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
+  ASSERT_TRUE(
+      compile("quindle-overlap|Delete as st sends it outside keypad mode,\n"
+              "\tkdch1=\\E[P, smkx=\\E[?1h\\E=, rmkx=\\E[?1l\\E>,\n"));
+  std::string answers = "\x1b[2;1R\x1b[2;4R";
+  for (int i = 0; i < 16; ++i) answers += "\x1b]4;" + std::to_string(i) + ";rgb:e5e5/e5e5/e5e5\x1b\\";
+  answers += "\x1b[?64;1;22c";
+  const auto outcome = test_support::runInTerminal(
+      [](int) {
+        setenv("TERM", "quindle-overlap", 1);
+        auto opened = TerminalMachine::open(TerminalMachine::optionsFromEnvironment());
+        if (!opened.machine) _exit(90);
+        Machine& machine = opened.machine->machine();
+        machine.display.frame().at(1, 1) = {'Q', 0x1F};
+        machine.clock.waitMs(1);
+        // Without the entry's keys CSI P is F1.
+        const int zero = machine.input.readChar();
+        const int code = machine.input.readChar();
+        std::exit(zero == 0 && code == scan::kDel ? 0 : 1);
+      },
+      {}, answers + "\x1b[P");
+  EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << outcome.status;
+  const std::size_t fullScreen = outcome.output.find("\x1b[?1049h");
+  ASSERT_NE(fullScreen, std::string::npos);
+  const std::size_t keypad = outcome.output.find("\x1b[?1h\x1b=", fullScreen);
+  EXPECT_LT(keypad, outcome.output.find("Q", fullScreen));
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
+  decoder_.learnKeys(std::move(options.terminfo.keys));
+  session_->setKeypadMode(std::move(options.terminfo.keypadOn), std::move(options.terminfo.keypadOff));
   mouse_ = options.mouse;
   if (!mouse_) session_->withoutMouse();
   // The size first: the probe's last answer then comes once the terminal has acted on it.
@@ -61,8 +63,6 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
     probeUntilUs_ = nowUs() + kProbeWaitUs;
     decoder_.expectCursorReports(kProbeCursorReports);
   }
-  // The terminfo read has run beside the set-up and the questions; it ends before their answers are read.
-  terminfo_ = std::move(options.terminfo);
   // The Linux console's palette is programmed without being asked: it comes back on every way out from now on.
   publishGiveBack();
   tickOrigin_ = {nowUs(), ticksSinceMidnight(localNow())};
@@ -146,16 +146,7 @@ bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading
   return true;
 }
 
-void TerminalBackend::takeTerminfo() {
-  if (!terminfo_.pending()) return;
-  TerminfoKeys keys = terminfo_.take();
-  decoder_.learnKeys(std::move(keys.keys));
-  session_->setKeypadMode(std::move(keys.keypadOn), std::move(keys.keypadOff));
-}
-
 void TerminalBackend::readInput() {
-  // The entry's keys are known before any byte of the terminal's is decoded.
-  takeTerminfo();
   char buffer[kReadChunk];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
@@ -289,7 +280,6 @@ bool TerminalBackend::actOnSignals() {
 void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
   if (!frameShown_) awaitFirstFrame();
   if (!session_->fullScreen()) {
-    takeTerminfo();  // its keypad mode goes on with the full screen
     renderer_.enteredFullScreen();
     // The modes and the screen in one write: the terminal has the whole of it at once.
     session_->enterFullScreen(renderer_.render(frame, dac));

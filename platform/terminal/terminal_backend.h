@@ -33,9 +33,8 @@ class TerminalBackend final : public Backend {
     // Ask the terminal at start for its palette and REP; off where nothing may be asked. The first frame waits for
     // the answers a short while (kFirstFrameWaitUs); later ones are taken as they come among the keys.
     bool probe = true;
-    // What the terminal's description says of its keys (learned by the decoder) and of its keypad mode: a read
-    // still going on, taken once the questions are asked, before the first byte is read from the terminal.
-    TerminfoRead terminfo;
+    // What the terminal's description says of its keys (learned by the decoder) and of its keypad mode.
+    TerminfoKeys terminfo;
     // Ask a terminal smaller than 80x25 to become 80x25, and give it its own size back on the way out.
     bool resize = true;
     // Mouse reporting; without it the program is driven by the keyboard alone, as on a PC without a mouse.
@@ -80,8 +79,6 @@ class TerminalBackend final : public Backend {
   // signals acted on. False when a signal was acted on: the caller returns so the core can look again.
   bool pollOnce(std::optional<std::uint64_t> wakeUs, bool reading);
   void readInput();
-  // The terminfo read started before the session: its keys are learned and its keypad mode set, once.
-  void takeTerminfo();
   // The probe's answers have all come, or their time is up: the renderer uses what they told from now on.
   void finishProbe();
   // Before the first frame: the probe's answers (and the size asked for) are waited for, a short while.
@@ -102,7 +99,6 @@ class TerminalBackend final : public Backend {
   std::unique_ptr<TerminalSession> session_;
   Renderer renderer_;
   InputDecoder decoder_;
-  TerminfoRead terminfo_;
   // Decoded and not yet handed over: at most what one read gave.
   std::deque<InputEvent> decoded_;
   // The start-up probe while its answers are still coming, and until when they may.

@@ -20,8 +20,6 @@ std::string_view environment(const char* name) {
 
 TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
   Options options;
-  // Started first, so that it runs beside the rest of the start-up.
-  options.terminfo = TerminfoRead(std::getenv("TERM"));
   const std::string escape(environment("QUINDLE_ESC_TIMEOUT_MS"));
   if (!escape.empty()) {
     char* end = nullptr;
@@ -30,6 +28,7 @@ TerminalMachine::Options TerminalMachine::optionsFromEnvironment() {
   }
   options.colourMode = chooseColourMode(environment("COLORTERM"), environment("TERM"));
   options.brightSetsBold = brightForegroundSetsBold(environment("TERM"));
+  options.terminfo = readTerminfoKeys(std::getenv("TERM"));
   options.consolePalette = linuxConsole(environment("TERM"));
   options.erases = erasesFillBackground(environment("TERM"), environment("STY"), environment("TMUX"));
   // GNU screen 4.9 holds a lone Esc for as long as the mouse is on: there the keyboard alone, as without a mouse.

@@ -2,8 +2,6 @@
 // its keypad in the mode those are for (smkx, rmkx). Strings from the entry are data: each is checked before use.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,34 +18,13 @@ struct TerminfoKeys {
   std::string keypadOff;
 };
 
-// The entry of this terminal name ($TERM), found where libtinfo looks (TERMINFO, ~/.terminfo, the system's).
-// Nothing for an empty name or a terminal without an entry.
+// The entry of this terminal name ($TERM), found where ncurses looks (TERMINFO, ~/.terminfo, TERMINFO_DIRS, the
+// system's). Nothing for an empty name or a terminal without an entry.
 TerminfoKeys readTerminfoKeys(const char* term);
 
-// The same read, started now and taken when its keys are needed: it runs in a process of its own (libtinfo ends
-// the process it runs in when memory runs out), and the start-up goes on beside it instead of waiting for it.
-class TerminfoRead {
- public:
-  TerminfoRead() = default;  // nothing to read: no keys
-  explicit TerminfoRead(const char* term);
-  // Waits for the reading process where its keys were never taken: it is over within moments.
-  ~TerminfoRead();
-  TerminfoRead(TerminfoRead&& other) noexcept;
-  TerminfoRead& operator=(TerminfoRead&& other) noexcept;
-  TerminfoRead(const TerminfoRead&) = delete;
-  TerminfoRead& operator=(const TerminfoRead&) = delete;
-
-  // Whether take() still has something to give.
-  bool pending() const { return child_ > 0; }
-  // What the entry says, waiting for the read to end; nothing on a second call, or where the read failed.
-  TerminfoKeys take();
-
- private:
-  void release();
-
-  pid_t child_ = -1;
-  int pipe_ = -1;
-};
+// The capabilities checkTerminfoKeys looks at, from a compiled entry's bytes (term(5)), as name and value; those an
+// entry does not give, or gives damaged, are left out. Pure.
+std::vector<std::pair<std::string, std::string>> terminfoCapabilities(std::string_view entry);
 
 // What an entry gave, by capability name (kdch1, kf1, smkx, ...), checked and turned into the above. Pure.
 TerminfoKeys checkTerminfoKeys(const std::vector<std::pair<std::string, std::string>>& capabilities);

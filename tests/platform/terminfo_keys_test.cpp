@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pc_keys.h"
 #include "platform/terminal/terminal_machine.h"
@@ -66,6 +68,69 @@ TEST(TerminfoKeys, OnlyKeySequencesTheDecoderCanMatchAreLearned) {
   EXPECT_EQ(keys.keys[3].key, NamedKey::f2);
   EXPECT_EQ(keys.keypadOn, "");
   EXPECT_EQ(keys.keypadOff, "");
+}
+
+// A compiled entry (term(5)) made by hand: its names, no booleans, `numbers` numbers of numberBytes each, and the
+// strings by index (offsets into the table; -1 for none).
+std::string compiledEntry(int magic, int numbers, int numberBytes, const std::vector<int>& offsets,
+                          const std::string& table) {
+  std::string out;
+  const auto put = [&out](int value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+  };
+  const std::string names = "q|test";  // with its NUL: 7 bytes, so the numbers need a pad byte
+  put(magic);
+  put(static_cast<int>(names.size()) + 1);
+  put(0);
+  put(numbers);
+  put(static_cast<int>(offsets.size()));
+  put(static_cast<int>(table.size()));
+  out += names;
+  out += '\0';
+  out += '\0';  // to an even byte
+  out += std::string(static_cast<std::size_t>(numbers * numberBytes), '\x01');
+  for (const int offset : offsets) put(offset);
+  return out + table;
+}
+
+// kdch1 is string 59, smkx 89 and rmkx 88: an entry that gives them, and entries damaged in each way there is.
+TEST(TerminfoKeys, ACompiledEntryIsReadWithinItsBounds) {
+  std::vector<int> offsets(90, -1);
+  offsets[59] = 0;  // kdch1
+  offsets[89] = 4;  // smkx
+  offsets[88] = 7;  // rmkx, cancelled below where asked
+  const std::string table = std::string("\x1b[P\0\x1b=\0\x1b>\0", 10);
+  struct Case {
+    const char* what;
+    std::string entry;
+    std::vector<std::pair<std::string, std::string>> expected;
+  };
+  const std::vector<std::pair<std::string, std::string>> all{{"kdch1", "\x1b[P"}, {"smkx", "\x1b="}, {"rmkx", "\x1b>"}};
+  std::vector<int> cancelled = offsets;
+  cancelled[88] = -2;
+  std::vector<int> pastTheTable = offsets;
+  pastTheTable[59] = 10;
+  std::vector<int> fewer(60, -1);
+  fewer[59] = 0;
+  const std::string whole = compiledEntry(0432, 3, 2, offsets, table);
+  std::string negativeCount = whole;
+  negativeCount[6] = '\xFD';  // the numbers' count, -3
+  negativeCount[7] = '\xFF';
+  const std::vector<Case> cases{
+      {"16-bit numbers", whole, all},
+      {"32-bit numbers", compiledEntry(01036, 3, 4, offsets, table), all},
+      {"a cancelled string", compiledEntry(0432, 3, 2, cancelled, table), {all[0], all[1]}},
+      {"an offset past the table", compiledEntry(0432, 3, 2, pastTheTable, table), {all[1], all[2]}},
+      {"fewer strings than asked for", compiledEntry(0432, 3, 2, fewer, table), {all[0]}},
+      {"a last string without its end", compiledEntry(0432, 3, 2, offsets, table.substr(0, 9)), {all[0], all[1]}},
+      {"cut short", whole.substr(0, whole.size() - 1), {}},
+      {"no header", whole.substr(0, 11), {}},
+      {"another magic number", compiledEntry(0433, 3, 2, offsets, table), {}},
+      {"a negative count", negativeCount, {}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminfoCapabilities(c.entry), c.expected) << c.what;
 }
 
 class TerminfoDirectory : public ::testing::Test {

@@ -138,6 +138,7 @@ bench::FloorTerminal floorTerminal(ColourMode mode, Answers answers) {
   t.mode = mode;
   t.repeat = answers == Answers::xterm;
   t.palette = answers == Answers::xterm && mode != ColourMode::truecolor;
+  t.paletteAnswered = answers == Answers::xterm;
   for (std::size_t i = 0; i < t.userPalette.size(); ++i) {
     const std::uint32_t rgb = bench::kXtermPalette[i];
     t.userPalette[i] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),

@@ -1,10 +1,15 @@
 // Bytes and time the renderer needs for the program's own frames: the program runs on the virtual machine (the
 // title, the start, moves in all three pull-downs, the exit prompt) and each frame it showed is rendered in each
 // colour mode. `render_bench --quick` renders them fewer times. Exits 1 when the run does not show its frames.
+// `render_bench --frames=FILE` takes the frames peer_bench kept (PEER_BENCH_KEEP=DIR, DIR/frames) instead and lists
+// each frame's bytes beside its floor (bench/peers/byte_floor.cpp) for a terminal of `--colours=16|256|truecolor`,
+// silent or (`--answering`) one that answered like xterm (REP and its palette); `--show=N` prints frame N's bytes
+// escaped, as rendered after frame N-1.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +18,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/peers/byte_floor.h"
+#include "bench/peers/pty_process.h"
+#include "bench/peers/recorded_frames.h"
 #include "platform/terminal/renderer.h"
 #include "platform/virtual/virtual_machine.h"
 #include "ui/keys.h"
@@ -135,17 +143,177 @@ Figures measure(const std::vector<Shown>& frames, ColourMode mode, int repeats) 
   return figures;
 }
 
+// The bytes as C escapes, one line per cursor motion or colour sequence, so a frame can be read against its floor.
+void printEscaped(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b) {
+      std::printf("\n\\e");
+    } else if (c == '\r') {
+      std::printf("\n\\r");
+    } else if (c == '\n') {
+      std::printf("\n\\n");
+    } else if (c < 0x20 || c == 0x7f) {
+      std::printf("\\x%02x", c);
+    } else {
+      std::putchar(c);
+    }
+  }
+  std::printf("\n");
+}
+
+// Our bytes sorted as the floor's parts are.
+bench::FloorParts partsOf(std::string_view bytes) {
+  bench::FloorParts parts;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n' || c == '\b') {
+      ++parts.motions;
+      ++i;
+      continue;
+    }
+    if (c != '\x1b') {
+      ++parts.cells;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    if (end < bytes.size() && bytes[end] == ']') {
+      end = bytes.find("\x1b\\", end);
+      end = end == std::string_view::npos ? bytes.size() : end + 2;
+      parts.palette += end - i;
+    } else {
+      ++end;
+      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) < 0x40 || bytes[end] > 0x7e)) ++end;
+      const char final = end < bytes.size() ? bytes[end] : 0;
+      ++end;
+      const std::size_t length = end - i;
+      if (final == 'm') {
+        parts.colours += length;
+      } else if (std::string_view("HABCDdG").find(final) != std::string_view::npos) {
+        parts.motions += length;
+      } else if (final == 'b' || final == 'X' || final == 'K') {
+        parts.cells += length;
+      } else {
+        parts.cursor += length;  // modes: synchronized output, the cursor shown or hidden, its shape
+      }
+    }
+    i = end;
+  }
+  return parts;
+}
+
+struct FramesArguments {
+  std::string file;
+  ColourMode mode = ColourMode::ansi16;
+  bool answering = false;
+  long show = -1;
+};
+
+// Each kept frame rendered after the one before it, its bytes beside its floor.
+int compareWithFloor(const FramesArguments& arguments) {
+  const std::vector<bench::RecordedFrame> frames = bench::readFrames(arguments.file);
+  if (frames.empty()) {
+    std::fprintf(stderr, "render_bench: no frames in %s\n", arguments.file.c_str());
+    return 1;
+  }
+  bench::FloorTerminal terminal;
+  terminal.mode = arguments.mode;
+  terminal.repeat = arguments.answering;
+  terminal.palette = arguments.answering && arguments.mode != ColourMode::truecolor;
+  terminal.paletteAnswered = arguments.answering;
+  platform::terminal::TerminalAbilities abilities;
+  abilities.repeat = terminal.repeat;
+  abilities.palette = arguments.answering;
+  for (std::size_t i = 0; i < terminal.userPalette.size(); ++i) {
+    const std::uint32_t rgb = bench::kXtermPalette[i];
+    terminal.userPalette[i] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                               static_cast<std::uint8_t>(rgb)};
+    abilities.userPalette[i] = terminal.userPalette[i];
+  }
+  const std::vector<bench::FloorParts> floors = bench::floorParts(frames, terminal);
+  Renderer::Options options;
+  options.abilities = abilities;
+  Renderer renderer(arguments.mode, {}, options);
+  renderer.enteredFullScreen();
+  std::size_t ours = 0;
+  std::size_t floor = 0;
+  bench::FloorParts oursParts;
+  bench::FloorParts floorParts;
+  const auto add = [](bench::FloorParts& to, const bench::FloorParts& from) {
+    to.palette += from.palette;
+    to.colours += from.colours;
+    to.motions += from.motions;
+    to.cells += from.cells;
+    to.cursor += from.cursor;
+  };
+  const auto print = [](const char* name, const bench::FloorParts& p) {
+    std::printf("  %-5s %6zu B: palette %5zu, colours %5zu, motions %5zu, cells %6zu, cursor and modes %4zu\n", name,
+                p.total(), p.palette, p.colours, p.motions, p.cells, p.cursor);
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::string bytes = renderer.render(frames[i].frame, frames[i].dac);
+    ours += bytes.size();
+    floor += floors[i].total();
+    add(oursParts, partsOf(bytes));
+    add(floorParts, floors[i]);
+    if (arguments.show < 0) {
+      std::printf("frame %3zu: %5zu B, floor %5zu B, %+5ld\n", i, bytes.size(), floors[i].total(),
+                  static_cast<long>(bytes.size()) - static_cast<long>(floors[i].total()));
+    } else if (static_cast<std::size_t>(arguments.show) == i) {
+      std::printf("frame %zu: %zu B, floor %zu B\n", i, bytes.size(), floors[i].total());
+      print("ours", partsOf(bytes));
+      print("floor", floors[i]);
+      printEscaped(bytes);
+    }
+  }
+  if (arguments.show < 0) {
+    print("ours", oursParts);
+    print("floor", floorParts);
+  }
+  if (arguments.show < 0)
+    std::printf("all %zu frames: %zu B, floor %zu B, %.3f\n", frames.size(), ours, floor,
+                static_cast<double>(ours) / static_cast<double>(floor));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int repeats = kRepeats;
+  std::optional<FramesArguments> kept;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) {
+    const std::string_view argument = argv[i];
+    if (argument == "--quick") {
       repeats = kQuickRepeats;
+    } else if (argument.starts_with("--frames=")) {
+      if (!kept) kept.emplace();
+      kept->file = std::string(argument.substr(9));
+    } else if (argument == "--colours=16" || argument == "--colours=256" || argument == "--colours=truecolor") {
+      if (!kept) kept.emplace();
+      kept->mode = argument.ends_with("=16")   ? ColourMode::ansi16
+                   : argument.ends_with("256") ? ColourMode::palette256
+                                               : ColourMode::truecolor;
+    } else if (argument == "--answering") {
+      if (!kept) kept.emplace();
+      kept->answering = true;
+    } else if (argument.starts_with("--show=")) {
+      if (!kept) kept.emplace();
+      kept->show = std::atol(argv[i] + 7);
     } else {
-      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--quick]\n       %s --frames=FILE [--colours=16|256|truecolor] [--answering] "
+                   "[--show=N]\n",
+                   argv[0], argv[0]);
       return 2;
     }
+  }
+  if (kept) {
+    if (kept->file.empty()) {
+      std::fprintf(stderr, "render_bench: --frames=FILE names the frames to render\n");
+      return 2;
+    }
+    return compareWithFloor(*kept);
   }
   const std::optional<std::vector<Shown>> run = programFrames();
   if (!run) return 1;

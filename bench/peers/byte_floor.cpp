@@ -35,17 +35,21 @@ std::size_t glyphLength(std::uint8_t character) {
   return platform::encodeUtf8(platform::cp437ToUnicode(character), buffer);
 }
 
-// The shortest motion from a known position (row 0: unknown) without scrolling: CUP, or vertical (LF, CUD, CUU)
-// then horizontal (CR, CR and CUF, CUF, CUB).
+// The shortest motion from a known position (row 0: unknown) without scrolling: CUP, or vertical (LF, CUD, CUU, VPA)
+// then across (BS, CR, CR and CUF, CHA, CUF, CUB).
 std::size_t motion(int fromRow, int fromColumn, int toRow, int toColumn) {
   const std::size_t absolute =
       toColumn == 1 ? (toRow == 1 ? 3 : 3 + digits(toRow)) : 4 + digits(toRow) + digits(toColumn);
   if (fromRow == 0) return absolute;
   const int down = toRow - fromRow;
-  const std::size_t vertical = down == 0 ? 0 : down > 0 ? std::min<std::size_t>(down, csi(down)) : csi(-down);
-  const std::size_t carriage = 1 + (toColumn > 1 ? csi(toColumn - 1) : 0);
+  std::size_t vertical = down == 0 ? 0 : down > 0 ? std::min<std::size_t>(down, csi(down)) : csi(-down);
+  if (down != 0) vertical = std::min(vertical, csi(toRow));
+  std::size_t carriage = 1 + (toColumn > 1 ? csi(toColumn - 1) : 0);
+  if (toColumn > 1) carriage = std::min(carriage, csi(toColumn));
   const int right = toColumn - fromColumn;
-  const std::size_t relative = right == 0 ? 0 : csi(right > 0 ? right : -right);
+  const std::size_t relative = right == 0  ? 0
+                               : right > 0 ? csi(right)
+                                           : std::min<std::size_t>(static_cast<std::size_t>(-right), csi(-right));
   return std::min(absolute, vertical + std::min(carriage, relative));
 }
 
@@ -66,13 +70,14 @@ class FloorCounter {
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = terminal.userPalette[i];
   }
 
-  std::size_t frame(const RecordedFrame& f) {
+  FloorParts frame(const RecordedFrame& f) {
+    FloorParts parts;
     std::array<Look, platform::kScreenCells> looks{};
     for (std::size_t i = 0; i < looks.size(); ++i) {
       const Cell& cell = f.frame.cells[i];
       looks[i] = {cell.character, colour(f, cell.attribute & 0x0F), colour(f, cell.attribute >> 4)};
     }
-    std::size_t bytes = paletteBytes(f, looks);
+    parts.palette = paletteBytes(f, looks);
     std::vector<bool> changed(looks.size(), true);
     if (known_)
       for (std::size_t i = 0; i < looks.size(); ++i) changed[i] = !(looks[i] == last_[i]);
@@ -94,42 +99,54 @@ class FloorCounter {
     for (const int c : foregrounds) parameters += sgrLength(c, false);
     for (const int c : backgrounds) parameters += sgrLength(c, true);
     const std::size_t sequences = std::max(foregrounds.size(), backgrounds.size());
-    bytes += parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
+    parts.colours = parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
     if (lastForeground) penForeground_ = *lastForeground;
     if (lastBackground) penBackground_ = *lastBackground;
 
-    // Glyphs and motions, stretch by stretch in screen order.
+    // Each stretch is reached once, and so is the cursor's place: from where the cursor stood before the frame, or
+    // from after a changed cell, where a stretch painted whole or in part (in any order) left it. No two are reached
+    // from after the same cell, as each stretch's painting leaves the cursor in one place.
+    std::vector<Place> targets;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns;) {
-        const std::size_t at = index(column, row);
-        if (!changed[at]) {
+        if (!changed[index(column, row)]) {
           ++column;
           continue;
         }
-        bytes += reach(looks, row, column);
+        targets.push_back({row, column});
         int end = column;
         while (end <= kScreenColumns && changed[index(end, row)]) ++end;
-        bytes += stretch(looks, row, column, end);
-        cursorRow_ = row;
-        cursorColumn_ = std::min(end, kScreenColumns);
+        parts.cells += stretch(looks, row, column, end);
         column = end;
       }
     }
-
+    const std::size_t stretches = targets.size();
     const platform::Cursor& cursor = f.frame.cursor;
-    if (!known_ || cursor.visible != lastCursor_.visible) bytes += kShowOrHideCursor;
+    if (cursor.visible) targets.push_back({cursor.row, cursor.column});
+    std::vector<Place> standings;
+    if (cursorRow_ != 0) standings.push_back({cursorRow_, cursorColumn_});
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column)
+        if (changed[index(column, row)]) standings.push_back({row, std::min(column + 1, kScreenColumns), column});
+    const std::size_t reaching = leastReaching(looks, targets, stretches, standings);
+    parts.motions += reaching;
+
+    if (!known_ || cursor.visible != lastCursor_.visible) parts.cursor += kShowOrHideCursor;
     if (cursor.visible) {
-      bytes += motion(cursorRow_, cursorColumn_, cursor.row, cursor.column);
       cursorRow_ = cursor.row;
       cursorColumn_ = cursor.column;
-      if (!shapeKnown_ || cursor.shape != shape_) bytes += kCursorShape;
+      if (!shapeKnown_ || cursor.shape != shape_) parts.cursor += kCursorShape;
       shape_ = cursor.shape;
       shapeKnown_ = true;
+    } else if (stretches > 0) {
+      // The screen-order painting's last place: one of the places a painting may leave the cursor.
+      cursorRow_ = standings.back().row;
+      cursorColumn_ = standings.back().column;
     }
     last_ = looks;
     lastCursor_ = cursor;
     known_ = true;
-    return bytes;
+    return parts;
   }
 
  private:
@@ -145,6 +162,16 @@ class FloorCounter {
   std::size_t sgrLength(int colour, bool background) const {
     std::string parameters;
     platform::terminal::appendSgrColour(parameters, palette_ ? ColourMode::ansi16 : terminal_.mode, colour, background);
+    if (terminal_.mode == ColourMode::truecolor && terminal_.paletteAnswered) {
+      const platform::Rgb rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                              static_cast<std::uint8_t>(colour)};
+      for (int index = 0; index < 16; ++index) {
+        if (!(terminal_.userPalette[static_cast<std::size_t>(index)] == rgb)) continue;
+        std::string shorter;
+        platform::terminal::appendSgrColour(shorter, ColourMode::ansi16, index, background);
+        if (shorter.size() < parameters.size()) parameters = shorter;
+      }
+    }
     return parameters.size();
   }
 
@@ -167,13 +194,112 @@ class FloorCounter {
     return bytes == 0 ? 0 : bytes + kOscFraming - 1;  // the first entry's ';' is part of the framing
   }
 
-  // To the stretch's first cell: a motion, or the unchanged cells since the cursor rewritten where that is shorter.
-  std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, int row, int column) const {
-    const std::size_t moving = motion(cursorRow_, cursorColumn_, row, column);
-    if (cursorRow_ != row || cursorColumn_ > column) return moving;
+  struct Place {
+    int row;
+    int column;
+    int after = 0;  // for a standing: the changed cell's column it follows (0: where the cursor stood before)
+  };
+
+  // From a standing to a place: a motion, or the cells between written again where that is shorter.
+  static std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, const Place& from, const Place& to) {
+    const std::size_t moving = motion(from.row, from.column, to.row, to.column);
+    if (from.row != to.row || from.column > to.column) return moving;
     std::size_t rewriting = 0;
-    for (int c = cursorColumn_; c < column; ++c) rewriting += glyphLength(looks[index(c, row)].character);
+    for (int c = from.column; c < to.column && rewriting < moving; ++c)
+      rewriting += glyphLength(looks[index(c, to.row)].character);
     return std::min(moving, rewriting);
+  }
+
+  // The least bytes that reach every target, each from its own standing: an assignment, solved exactly over each
+  // target's few nearest standings, the rest stood in for by their least cost (never more than theirs, so this stays
+  // a lower bound). The first `stretches` targets are stretches, which are never reached from their own first cell.
+  static std::size_t leastReaching(const std::array<Look, platform::kScreenCells>& looks,
+                                   const std::vector<Place>& targets, std::size_t stretches,
+                                   const std::vector<Place>& standings) {
+    constexpr std::size_t kNearest = 6;
+    constexpr long kNever = 1L << 40;
+    const std::size_t n = targets.size();
+    if (n == 0) return 0;
+    std::vector<long> fallback(n, kNever);
+    std::vector<std::vector<std::pair<long, std::size_t>>> nearest(n);
+    std::vector<std::size_t> used;
+    std::vector<long> column(standings.size(), -1);
+    for (std::size_t t = 0; t < n; ++t) {
+      std::vector<std::pair<long, std::size_t>> costs;
+      for (std::size_t s = 0; s < standings.size(); ++s) {
+        const Place& from = standings[s];
+        if (t < stretches && from.row == targets[t].row && from.after == targets[t].column) continue;
+        costs.emplace_back(static_cast<long>(reach(looks, from, targets[t])), s);
+      }
+      const std::size_t keep = std::min(costs.size(), kNearest);
+      std::partial_sort(costs.begin(), costs.begin() + static_cast<long>(std::min(costs.size(), keep + 1)),
+                        costs.end());
+      if (costs.size() > keep) fallback[t] = costs[keep].first;
+      costs.resize(keep);
+      for (const auto& [cost, s] : costs)
+        if (column[s] < 0) {
+          column[s] = static_cast<long>(used.size());
+          used.push_back(s);
+        }
+      nearest[t] = std::move(costs);
+    }
+    // Columns: the standings some target keeps, then one stand-in per target.
+    const std::size_t m = used.size() + n;
+    std::vector<std::vector<long>> cost(n, std::vector<long>(m, kNever));
+    for (std::size_t t = 0; t < n; ++t) {
+      for (std::size_t s = 0; s < used.size(); ++s)
+        cost[t][s] = static_cast<long>(reach(looks, standings[used[s]], targets[t]));
+      if (t < stretches)
+        for (std::size_t s = 0; s < used.size(); ++s)
+          if (standings[used[s]].row == targets[t].row && standings[used[s]].after == targets[t].column)
+            cost[t][s] = kNever;
+      for (std::size_t c = used.size(); c < m; ++c) cost[t][c] = fallback[t];
+    }
+    // The Hungarian method, rows (targets) 1..n against columns 1..m.
+    std::vector<long> u(n + 1, 0), v(m + 1, 0);
+    std::vector<std::size_t> p(m + 1, 0), way(m + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+      p[0] = i;
+      std::size_t j0 = 0;
+      std::vector<long> minv(m + 1, kNever * 4);
+      std::vector<bool> done(m + 1, false);
+      do {
+        done[j0] = true;
+        const std::size_t i0 = p[j0];
+        long delta = kNever * 4;
+        std::size_t j1 = 0;
+        for (std::size_t j = 1; j <= m; ++j) {
+          if (done[j]) continue;
+          const long reduced = cost[i0 - 1][j - 1] - u[i0] - v[j];
+          if (reduced < minv[j]) {
+            minv[j] = reduced;
+            way[j] = j0;
+          }
+          if (minv[j] < delta) {
+            delta = minv[j];
+            j1 = j;
+          }
+        }
+        for (std::size_t j = 0; j <= m; ++j) {
+          if (done[j]) {
+            u[p[j]] += delta;
+            v[j] -= delta;
+          } else {
+            minv[j] -= delta;
+          }
+        }
+        j0 = j1;
+      } while (p[j0] != 0);
+      do {
+        const std::size_t j1 = way[j0];
+        p[j0] = p[j1];
+        j0 = j1;
+      } while (j0 != 0);
+    }
+    long total = 0;
+    for (std::size_t j = 1; j <= m; ++j)
+      if (p[j] != 0) total += cost[p[j] - 1][j - 1];
+    return static_cast<std::size_t>(total);
   }
 
   // The cells [first, end) of a row: runs of one look as glyph and REP, blanks as ECH (and a move past them) or EL.
@@ -213,11 +339,17 @@ class FloorCounter {
 
 }  // namespace
 
-std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
+std::vector<FloorParts> floorParts(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
   FloorCounter counter(terminal);
+  std::vector<FloorParts> parts;
+  parts.reserve(frames.size());
+  for (const RecordedFrame& f : frames) parts.push_back(counter.frame(f));
+  return parts;
+}
+
+std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal) {
   std::vector<std::size_t> bytes;
-  bytes.reserve(frames.size());
-  for (const RecordedFrame& f : frames) bytes.push_back(counter.frame(f));
+  for (const FloorParts& parts : floorParts(frames, terminal)) bytes.push_back(parts.total());
   return bytes;
 }
 

@@ -16,6 +16,7 @@ struct FloorTerminal {
   platform::terminal::ColourMode mode = platform::terminal::ColourMode::palette256;
   bool repeat = false;                          // REP (CSI n b)
   bool palette = false;                         // its 16 colours may be programmed (OSC 4); never in truecolor
+  bool paletteAnswered = false;                 // it told its 16 colours: in truecolor those go by their short codes
   std::array<platform::Rgb, 16> userPalette{};  // what those 16 show before anything is programmed
 };
 
@@ -25,5 +26,16 @@ struct FloorTerminal {
 // between) per stretch of changed cells, the cursor's own changes, and one OSC 4 for the palette colours that
 // change. A lower bound: no program that draws the same frames on the same terminal sends less.
 std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal);
+
+// Where a frame's floor goes, for a closer look at a frame that costs more.
+struct FloorParts {
+  std::size_t palette = 0;  // OSC 4
+  std::size_t colours = 0;  // SGR
+  std::size_t motions = 0;  // to each stretch of changed cells
+  std::size_t cells = 0;    // glyphs, REP, ECH, EL
+  std::size_t cursor = 0;   // the cursor's own motion, showing or hiding and shape
+  std::size_t total() const { return palette + colours + motions + cells + cursor; }
+};
+std::vector<FloorParts> floorParts(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal);
 
 }  // namespace quindle::bench

@@ -100,10 +100,45 @@ int functionNumber(NamedKey key) { return static_cast<int>(key) - static_cast<in
 bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // What terminals send as SS3 outside application keypad mode (the cursor keys, Home, End, keypad 5, F1-F4).
-// The keypad's own SS3 finals (j-y, M, X) are left out: the program never asks for that mode, and ESC O b is
-// Alt-O and b typed quickly far more often than a keypad left in that mode by a program before us.
 bool isSs3KeyFinal(unsigned char byte) {
   return (byte >= 'A' && byte <= 'F') || byte == 'H' || (byte >= 'P' && byte <= 'S');
+}
+
+// The keypad in application mode, which the terminal's own keypad-on string (smkx) switches on with the full
+// screen: SS3 and a final for each key, as on the VT100. Each types what is printed on it, with the PC keypad's
+// scan code, as the PC's keypad does with Num Lock on. (An Alt-O and a letter typed within the Esc wait would read
+// as one of these; a keypad key is far the likelier.)
+struct KeypadKey {
+  unsigned char final;
+  std::uint8_t character;
+  std::uint8_t scanCode;
+};
+constexpr std::array<KeypadKey, 18> kKeypadKeys{{
+    {'j', '*', 0x37},
+    {'k', '+', 0x4E},
+    {'l', ',', 0x33},
+    {'m', '-', 0x4A},
+    {'n', '.', 0x53},
+    {'o', '/', 0x35},
+    {'p', '0', 0x52},
+    {'q', '1', 0x4F},
+    {'r', '2', 0x50},
+    {'s', '3', 0x51},
+    {'t', '4', 0x4B},
+    {'u', '5', 0x4C},
+    {'v', '6', 0x4D},
+    {'w', '7', 0x47},
+    {'x', '8', 0x48},
+    {'y', '9', 0x49},
+    {'M', '\r', scan::kEnter},
+    {'X', '=', 0x0D},
+}};
+
+const KeypadKey* keypadKeyOf(unsigned char final) {
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (k.final == final) return &k;
+  }
+  return nullptr;
 }
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -434,7 +469,7 @@ void InputDecoder::stepCsi(unsigned char byte) {
 }
 
 void InputDecoder::stepSs3(unsigned char byte) {
-  if (isSs3KeyFinal(byte)) {
+  if (isSs3KeyFinal(byte) || keypadKeyOf(byte) != nullptr) {
     state_ = State::ground;
     finishSs3(byte);
   } else if (byte >= '0' && byte <= ';' && ss3Count_ < kMaxSs3Parameters) {
@@ -615,6 +650,10 @@ void InputDecoder::finishCsiKey(unsigned char final) {
 
 void InputDecoder::finishSs3(unsigned char final) {
   if (pushLearned() || malformed_ || tooManyParameters_) return;
+  if (const KeypadKey* key = keypadKeyOf(final)) {
+    pushKey(key->character, key->scanCode);
+    return;
+  }
   const int m = parameterCount_ > 0 ? parameter(std::min(parameterCount_, kMaxParameters) - 1, 1) : 1;
   // SS3 E, keypad 5 with Num Lock off: the PC gives nothing for it.
   if (const std::optional<NamedKey> key = keyOfFinal(final)) pushEditingKey(static_cast<int>(*key), m - 1);

@@ -77,43 +77,70 @@ void appendCursorPosition(std::string& out, int row, int column) {
 }
 
 // The shortest way to move the cursor (a negative position is unknown): its length, and the bytes appended to out
-// when it is given. Never moves below the target row, so LF cannot scroll.
+// when it is given. Vertically LF, CUD, CUU or VPA; across BS, CUF, CUB, CR (and CUF) or CHA; or CUP for both.
+// Never moves below the target row, so LF cannot scroll; BS only within the row, where it never wraps back.
 int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* out = nullptr) {
   const int absolute = cursorPositionLength(toRow, toColumn);
-  int vertical = 0;
-  int horizontal = 0;
-  bool carriageReturn = true;
+  if (fromRow < 0) {
+    if (out) appendCursorPosition(*out, toRow, toColumn);
+    return absolute;
+  }
+  enum class Vertical { none, lineFeeds, down, up, row } vertical = Vertical::none;
+  enum class Across { none, back, right, left, carriageReturn, column } across = Across::carriageReturn;
   const int down = toRow - fromRow;
-  if (fromRow >= 0) {
-    vertical = down > 3 ? csiLength(down) : down > 0 ? down : down < 0 ? csiLength(-down) : 0;
-    horizontal = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
-    if (fromColumn >= 0) {
-      const int right = toColumn - fromColumn;
-      const int relative = right == 0 ? 0 : csiLength(right > 0 ? right : -right);
-      if (relative < horizontal) {
-        horizontal = relative;
-        carriageReturn = false;
-      }
+  int verticalLength = 0;
+  if (down > 0) {
+    vertical = down <= 3 ? Vertical::lineFeeds : Vertical::down;
+    verticalLength = std::min(down, csiLength(down));
+  } else if (down < 0) {
+    vertical = Vertical::up;
+    verticalLength = csiLength(-down);
+  }
+  if (down != 0 && csiLength(toRow) < verticalLength) {
+    vertical = Vertical::row;
+    verticalLength = csiLength(toRow);
+  }
+  int acrossLength = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
+  if (fromColumn >= 0) {
+    const int right = toColumn - fromColumn;
+    const int relative = right == 0 ? 0 : right > 0 ? csiLength(right) : std::min(-right, csiLength(-right));
+    if (relative < acrossLength) {
+      across = right == 0                   ? Across::none
+               : right > 0                  ? Across::right
+               : -right < csiLength(-right) ? Across::back
+                                            : Across::left;
+      acrossLength = relative;
     }
   }
-  if (fromRow < 0 || absolute <= vertical + horizontal) {
+  if (toColumn > 1 && csiLength(toColumn) < acrossLength) {
+    across = Across::column;
+    acrossLength = csiLength(toColumn);
+  }
+  if (absolute <= verticalLength + acrossLength) {
     if (out) appendCursorPosition(*out, toRow, toColumn);
     return absolute;
   }
   if (out) {
-    if (down > 3) appendCsi(*out, down, 'B');
-    if (down > 0 && down <= 3) out->append(static_cast<std::size_t>(down), '\n');
-    if (down < 0) appendCsi(*out, -down, 'A');
-    if (carriageReturn) {
-      *out += '\r';
-      if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
-    } else if (toColumn > fromColumn) {
-      appendCsi(*out, toColumn - fromColumn, 'C');
-    } else if (toColumn < fromColumn) {
-      appendCsi(*out, fromColumn - toColumn, 'D');
+    switch (vertical) {
+      case Vertical::none: break;
+      case Vertical::lineFeeds: out->append(static_cast<std::size_t>(down), '\n'); break;
+      case Vertical::down: appendCsi(*out, down, 'B'); break;
+      case Vertical::up: appendCsi(*out, -down, 'A'); break;
+      case Vertical::row: appendCsi(*out, toRow, 'd'); break;
+    }
+    switch (across) {
+      case Across::none: break;
+      case Across::back: out->append(static_cast<std::size_t>(fromColumn - toColumn), '\b'); break;
+      case Across::right: appendCsi(*out, toColumn - fromColumn, 'C'); break;
+      case Across::left: appendCsi(*out, fromColumn - toColumn, 'D'); break;
+      case Across::carriageReturn:
+        *out += '\r';
+        if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
+        break;
+      case Across::column: appendCsi(*out, toColumn, 'G'); break;
     }
   }
-  return vertical + horizontal;
+  return verticalLength + acrossLength;
 }
 
 }  // namespace
@@ -350,7 +377,18 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
 
 void Renderer::appendColour(std::string& out, int colour, bool background) const {
   // The programmed indices 0-15 have the short 16-colour codes in 256 colours too.
-  appendSgrColour(out, usePalette_ ? ColourMode::ansi16 : mode_, colour, background);
+  if (usePalette_) return appendSgrColour(out, ColourMode::ansi16, colour, background);
+  // In truecolor, a colour one of the terminal's answered 16 shows exactly goes by its short code (the Linux
+  // console, whose 90-97 also set bold, never answers).
+  if (mode_ == ColourMode::truecolor && abilities_.palette && !brightSetsBoldWanted_) {
+    const Rgb rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                  static_cast<std::uint8_t>(colour)};
+    for (int index = 0; index < kPaletteColours; ++index) {
+      if (abilities_.userPalette[static_cast<std::size_t>(index)] == rgb)
+        return appendSgrColour(out, ColourMode::ansi16, index, background);
+    }
+  }
+  appendSgrColour(out, mode_, colour, background);
 }
 
 // The SGR sequence that brings the pen to these colours (foreground kUnknown: any will do); empty when it is there.
@@ -372,6 +410,37 @@ std::string Renderer::penSequence(int foreground, int background) const {
   return out;
 }
 
+int Renderer::colourLength(int colour, bool background) const {
+  std::array<int, 16>& lengths = background ? backgroundLengths_ : foregroundLengths_;
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    if (colours_[i] != colour) continue;
+    if (lengths[i] == 0) {
+      std::string parameters;
+      appendColour(parameters, colour, background);
+      lengths[i] = static_cast<int>(parameters.size());
+    }
+    return lengths[i];
+  }
+  std::string parameters;
+  appendColour(parameters, colour, background);
+  return static_cast<int>(parameters.size());
+}
+
+int Renderer::penLength(int foreground, int background) const {
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (!setForeground && !setBackground) return 0;
+  int length = 3;  // CSI ... m
+  if (setForeground) {
+    if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi)
+      length += static_cast<int>(kNormalIntensity.size()) + 1;
+    length += colourLength(foreground, false);
+  }
+  if (setForeground && setBackground) ++length;
+  if (setBackground) length += colourLength(background, true);
+  return length;
+}
+
 // The runs are painted in the order of whichever of three ways comes out shortest for this frame: screen order (a
 // colour sequence at each edge between colours, few motions: best where colours are cheap to name), by colour (each
 // run of the pen in screen order from the cursor, then the cheapest change of colour: one sequence for a colour all
@@ -380,6 +449,8 @@ std::string Renderer::penSequence(int foreground, int background) const {
 void Renderer::paintRuns(const Frame& frame, std::string& out) {
   const std::vector<Run> runs = collectRuns(frame);
   if (runs.empty()) return;
+  foregroundLengths_.fill(0);
+  backgroundLengths_.fill(0);
   const PaintState start = paintState();
   std::string best;
   PaintState bestState = start;
@@ -471,8 +542,15 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
       out += kEraseToEndOfLine;
       return;
     }
-    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks.
-    if (erases_ && csiLength(count) * (end < run.last ? 2 : 1) < count) {
+    // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks. A blank and REP
+    // moves it on, as written blanks do.
+    const int erasing = erases_ ? csiLength(count) * (end < run.last ? 2 : 1) : std::numeric_limits<int>::max();
+    const int repeating = useRepeat_ && count > 1 ? 1 + csiLength(count - 1) : std::numeric_limits<int>::max();
+    if (repeating < std::min(erasing, count)) {
+      putGlyph(frame.at(column, run.row), out);
+      appendCsi(out, count - 1, 'b');
+      advanceCursor(count - 1);
+    } else if (erasing < count) {
       appendCsi(out, count, 'X');
       if (end < run.last) moveTo(frame, end + 1, run.row, out);
     } else {

@@ -89,9 +89,9 @@ class Renderer {
   bool dirty(const Frame& frame, int column, int row) const;
   std::vector<Run> collectRuns(const Frame& frame) const;
   std::string penSequence(int foreground, int background) const;
-  int penLength(int foreground, int background) const {
-    return static_cast<int>(penSequence(foreground, background).size());
-  }
+  // penSequence(...).size(), without building it: the painting orders ask it for every run they weigh.
+  int penLength(int foreground, int background) const;
+  int colourLength(int colour, bool background) const;
   void appendColour(std::string& out, int colour, bool background) const;
   void advanceCursor(int cells);
   // The terminal's cursor and pen, as painting moves them: saved to try another order of painting.
@@ -151,6 +151,9 @@ class Renderer {
   std::array<std::optional<Rgb>, 16> paletteShown_{};
   // While a frame is painted: the changed cells not painted yet, which a motion may write over.
   std::array<bool, kScreenCells> pending_{};
+  // The SGR parameters' length of each of this frame's colours_ as fore- and background (0: not known yet).
+  mutable std::array<int, 16> foregroundLengths_{};
+  mutable std::array<int, 16> backgroundLengths_{};
   bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
 
   // The terminal's cursor and pen (terminal positions, 1-based).

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -207,10 +208,11 @@ int seenColour(ColourMode mode, const VTermColor& colour) {
 }
 
 // Whether the emulator shows text colour c as the DAC has it: the exact index (or RGB) for this mode, or with the
-// programmed palette one of the 16 indices holding the DAC's colour.
+// programmed palette one of the 16 indices holding the DAC's colour; in truecolor also one of the 16 that the
+// terminal answered holding it.
 bool showsColour(const Emulator& emulator, const Renderer& renderer, const VTermColor& seen, const DacRegisters& dac,
                  int c) {
-  if (renderer.programsPalette()) {
+  if (renderer.programsPalette() || (renderer.mode() == ColourMode::truecolor && VTERM_COLOR_IS_INDEXED(&seen))) {
     return VTERM_COLOR_IS_INDEXED(&seen) && seen.indexed.idx < 16 && emulator.toRgb(seen) == colourRgb(dac, c);
   }
   return seenColour(renderer.mode(), seen) == terminalColour(renderer.mode(), colourRgb(dac, c));
@@ -458,6 +460,66 @@ TEST_P(RendererVtermTest, InterleavedColoursArrivePrecisely) {
     rig.emulator.feed(rig.renderer.render(frame, dac));
     ASSERT_EQ(difference(rig.emulator, rig.renderer, frame, dac), "") << "pass " << pass;
     EXPECT_TRUE(rig.emulator.cursorVisible()) << "pass " << pass;
+  }
+}
+
+// Frames whose changes the painter reaches by the shorter ways: BS down a column, CHA to a far column, VPA up to a
+// near row, a blank and REP for a run of blanks where the terminal repeats. Each case must show its way in its bytes
+// (so that it tests what it says) and arrive cell for cell.
+TEST_P(RendererVtermTest, EachWayOfMovingAndFillingArrivesPrecisely) {
+  const Setting setting = GetParam();
+  struct Case {
+    const char* what;
+    std::function<void(Frame&)> change;
+    std::string_view bytes;  // what the painting uses
+    bool needsRepeat;
+    // (In a wider terminal the screen stands further right, where CHA is no shorter than CUB.)
+    bool needsNarrow = false;
+  };
+  const std::vector<Case> cases{
+      {"a column of cells: LF and BS",
+       [](Frame& f) {
+         for (int row = 5; row <= 9; ++row) f.at(10, row) = {'|', 0x1E};
+       },
+       "\n\b", false},
+      {"a far cell on the next row: CHA",
+       [](Frame& f) {
+         f.at(70, 3) = {'a', 0x1E};
+         f.at(9, 4) = {'b', 0x1E};
+       },
+       "G", false, true},
+      {"the cursor far up its column: VPA",
+       [](Frame& f) {
+         f.at(30, 20) = {'c', 0x1E};
+         f.cursor = {31, 2, true};
+       },
+       "d", false},
+      {"blanks between glyphs: a blank and REP",
+       [](Frame& f) {
+         f.at(5, 12) = {'x', 0x4F};
+         for (int column = 6; column <= 30; ++column) f.at(column, 12) = {0x20, 0x4F};
+         f.at(31, 12) = {'y', 0x4F};
+       },
+       " \x1b[24b", true},
+  };
+  const DacRegisters dac = vgaDefaultDac();
+  for (const Case& c : cases) {
+    Rig rig(setting);
+    Frame frame;
+    for (Cell& cell : frame.cells) cell = {0xB1, 0x17};
+    frame.cursor = {1, 25, false};
+    rig.emulator.feed(rig.renderer.render(frame, dac));
+    c.change(frame);
+    const std::string bytes = rig.renderer.render(frame, dac);
+    rig.emulator.feed(bytes);
+    if ((!c.needsRepeat || setting.repeat) && (!c.needsNarrow || setting.size.columns == kScreenColumns)) {
+      EXPECT_NE(bytes.find(c.bytes), std::string::npos) << c.what;
+    }
+    ASSERT_EQ(difference(rig.emulator, rig.renderer, frame, dac), "") << c.what;
+    if (frame.cursor.visible) {
+      EXPECT_EQ(rig.emulator.cursor().row, rig.renderer.originRow() + frame.cursor.row - 2) << c.what;
+      EXPECT_EQ(rig.emulator.cursor().col, rig.renderer.originColumn() + frame.cursor.column - 2) << c.what;
+    }
   }
 }
 

@@ -203,12 +203,14 @@ const std::vector<Case>& cases() {
        {typed('a')}},
 
       // ESC O is SS3 too: followed by anything that is no key a terminal sends that way, it is Alt-O.
-      {"Alt-O then b, d, m, x",
-       {"\x1BOb\x1BOd\x1BOm\x1BOx"},
-       {kAltO, typed('b'), kAltO, typed('d'), kAltO, typed('m'), kAltO, typed('x')}},
-      {"Alt-O then what application keypad mode would send",
-       {"\x1BOM\x1BOp\x1BOj\x1BOX"},
-       {kAltO, key('M', 0x32), kAltO, typed('p'), kAltO, typed('j'), kAltO, key('X', 0x2D)}},
+      {"Alt-O then b, d, g, z",
+       {"\x1BOb\x1BOd\x1BOg\x1BOz"},
+       {kAltO, typed('b'), kAltO, typed('d'), kAltO, typed('g'), kAltO, typed('z')}},
+      // The keypad in application mode (the terminal's keypad-on string is sent with the full screen).
+      {"the keypad's keys type what is printed on them",
+       {"\x1BOM\x1BOp\x1BOy\x1BOj\x1BOk\x1BOm\x1BOo\x1BOn\x1BOX"},
+       {kEnter, key('0', 0x52), key('9', 0x49), key('*', 0x37), key('+', 0x4E), key('-', 0x4A), key('/', 0x35),
+        key('.', 0x53), key('=', 0x0D)}},
       {"Alt-O then Enter, Tab, space",
        {"\x1BO\r\x1BO\t\x1BO "},
        {kAltO, kEnter, kAltO, key('\t', scan::kTab), kAltO, typed(' ')}},

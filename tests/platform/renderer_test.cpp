@@ -407,7 +407,7 @@ TEST(RendererTest, TheCursorShapeIsSentWhenAShownCursorChangesIt) {
 
 // What the Linux console shows for the bytes it is sent: its SGR rules (90-97 set bold as well as the colour,
 // 30-37 leave bold as it is, 100-107 are the dark backgrounds 40-47), its palette (ESC ] P, ESC ] R), cursor
-// motion, erasing and UTF-8 text.
+// motion (CUP, CUU/CUD/CUF/CUB, CHA, VPA, CR, LF, BS), erasing and UTF-8 text.
 class LinuxConsoleModel {
  public:
   struct Shown {
@@ -453,6 +453,9 @@ class LinuxConsoleModel {
         ++i;
       } else if (byte == '\n') {
         row_ = std::min(row_ + 1, kScreenRows);
+        ++i;
+      } else if (byte == '\b') {
+        column_ = std::max(column_ - 1, 1);
         ++i;
       } else {
         ASSERT_GE(byte, 0x20) << "control byte " << int(byte);
@@ -511,6 +514,8 @@ class LinuxConsoleModel {
       case 'B': row_ = std::min(kScreenRows, row_ + n); break;
       case 'C': column_ = std::min(kScreenColumns, column_ + n); break;
       case 'D': column_ = std::max(1, column_ - n); break;
+      case 'G': column_ = std::min(kScreenColumns, n); break;
+      case 'd': row_ = std::min(kScreenRows, n); break;
       case 'X':
         for (int c = column_; c < column_ + n && c <= kScreenColumns; ++c) erase(c, row_);
         break;

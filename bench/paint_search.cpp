@@ -105,9 +105,7 @@ int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* ou
   return vLen + aLen;
 }
 
-std::size_t cellIndex(int column, int row) {
-  return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
-}
+std::size_t cellIndex(int column, int row) { return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1); }
 
 struct Run {
   int row;
@@ -324,7 +322,8 @@ void replay(std::string_view bytes, PaintSearch::Looks& screen, Pen& pen) {
             screen[cellIndex(column + k, row)] = {0x20, pen.foreground, pen.background};
           break;
         case 'K':
-          for (int k = column; k <= kScreenColumns; ++k) screen[cellIndex(k, row)] = {0x20, pen.foreground, pen.background};
+          for (int k = column; k <= kScreenColumns; ++k)
+            screen[cellIndex(k, row)] = {0x20, pen.foreground, pen.background};
           break;
         case 'm':
           for (const int p : params) {
@@ -358,9 +357,36 @@ bool sameLook(const PaintSearch::Look& a, const PaintSearch::Look& b) {
 }  // namespace
 
 std::string PaintSearch::paint(const Looks& looks, const platform::Cursor& cursor) {
+  // Unchanged cells between changed ones are painted again where that comes out shorter: each frame is searched
+  // with the gaps up to a few cells filled, and the shortest kept.
+  std::string best;
+  PaintSearch bestSearch = *this;
+  for (const int gap : {0, 1, 2, 3, 5, 8}) {
+    PaintSearch trial = *this;
+    std::string painted = trial.paintFilling(looks, cursor, gap);
+    if (best.empty() || painted.size() < best.size()) {
+      best = std::move(painted);
+      bestSearch = trial;
+    }
+    if (!known_) break;
+  }
+  *this = bestSearch;
+  return best;
+}
+
+std::string PaintSearch::paintFilling(const Looks& looks, const platform::Cursor& cursor, int gap) {
   std::vector<bool> changed(kScreenCells, true);
   if (known_)
     for (std::size_t i = 0; i < changed.size(); ++i) changed[i] = !sameLook(looks[i], last_[i]);
+  for (int row = 1; row <= kScreenRows && known_; ++row) {
+    int lastChanged = 0;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!changed[cellIndex(column, row)]) continue;
+      if (lastChanged > 0 && column - lastChanged - 1 <= gap)
+        for (int c = lastChanged + 1; c < column; ++c) changed[cellIndex(c, row)] = true;
+      lastChanged = column;
+    }
+  }
   // Runs of changed cells sharing a pen, as the renderer collects them.
   std::vector<Run> runs;
   std::vector<int> runOf(kScreenCells, -1);

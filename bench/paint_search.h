@@ -28,6 +28,8 @@ class PaintSearch {
   std::string paint(const Looks& looks, const platform::Cursor& cursor);
 
  private:
+  std::string paintFilling(const Looks& looks, const platform::Cursor& cursor, int gap);
+
   int beam_;
   bool repeat_;
   bool improve_;

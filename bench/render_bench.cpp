@@ -209,7 +209,7 @@ struct FramesArguments {
   ColourMode mode = ColourMode::ansi16;
   bool answering = false;
   long show = -1;
-  int search = 0;  // the beam's width of an offline search beside the renderer (0: none)
+  int search = 0;        // the beam's width of an offline search beside the renderer (0: none)
   bool improve = false;  // and moves of runs in the order found while any shortens it
 };
 

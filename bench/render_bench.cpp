@@ -243,8 +243,8 @@ int compareWithFloor(const FramesArguments& arguments) {
   std::size_t searched = 0;
   std::optional<bench::PaintSearch> search;
   if (arguments.search > 0) search.emplace(arguments.search, terminal.repeat, arguments.improve);
-  const auto searchStart = std::chrono::steady_clock::now();
   double searchSeconds = 0;
+  bench::FloorParts searchedParts;
   bench::FloorParts oursParts;
   bench::FloorParts floorParts;
   const auto add = [](bench::FloorParts& to, const bench::FloorParts& from) {
@@ -277,6 +277,10 @@ int compareWithFloor(const FramesArguments& arguments) {
       searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
       const bench::FloorParts kept = partsOf(bytes);
       found = kept.palette + kept.cursor + painted.size();
+      bench::FloorParts paintedParts = partsOf(painted);
+      paintedParts.palette = kept.palette;
+      paintedParts.cursor = kept.cursor;
+      add(searchedParts, paintedParts);
       searched += found;
     }
     if (search && arguments.show < 0) {
@@ -295,7 +299,7 @@ int compareWithFloor(const FramesArguments& arguments) {
     print("ours", oursParts);
     print("floor", floorParts);
   }
-  (void)searchStart;
+  if (search && arguments.show < 0) print("found", searchedParts);
   if (search)
     std::printf("searched (beam %d, %.1f s): %zu B, %.3f of the floor, %.3f of ours\n", arguments.search, searchSeconds,
                 searched, static_cast<double>(searched) / static_cast<double>(floor),

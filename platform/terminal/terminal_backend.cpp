@@ -280,11 +280,13 @@ bool TerminalBackend::actOnSignals() {
 void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
   if (!frameShown_) awaitFirstFrame();
   if (!session_->fullScreen()) {
-    session_->enterFullScreen();
     renderer_.enteredFullScreen();
+    // The modes and the screen in one write: the terminal has the whole of it at once.
+    session_->enterFullScreen(renderer_.render(frame, dac));
+  } else {
+    const std::string bytes = renderer_.render(frame, dac);
+    if (!bytes.empty()) session_->write(bytes);
   }
-  const std::string bytes = renderer_.render(frame, dac);
-  if (!bytes.empty()) session_->write(bytes);
   shownFrame_ = frame;
   shownDac_ = dac;
   frameShown_ = true;

@@ -349,7 +349,8 @@ std::string TerminalSession::takeOver() {
   previousActions_.reserve(ending.size() + kFatalSignals.size() + 3);
   const long wanted = sysconf(_SC_SIGSTKSZ);
   const std::size_t stackSize = std::max(kSignalStackMinimum, wanted > 0 ? static_cast<std::size_t>(wanted) : 0);
-  signalStack_ = std::make_unique<std::byte[]>(stackSize);
+  // Left untouched until a handler runs on it: zeroing it would cost a page fault for each of its pages at start.
+  signalStack_ = std::make_unique_for_overwrite<std::byte[]>(stackSize);
   stack_t stack{};
   stack.ss_sp = signalStack_.get();
   stack.ss_size = stackSize;
@@ -505,13 +506,14 @@ void TerminalSession::giveBackTerminal() {
   blockAgain();
 }
 
-void TerminalSession::enterFullScreen() {
+void TerminalSession::enterFullScreen(std::string_view then) {
   if (fullScreen_) return;
   std::string bytes;
   for (std::size_t i = 0; i < kModes.size(); ++i) {
     if (i != kMouseMode || mouse_) bytes += kModes[i].on;
   }
   bytes += keypadOn_;
+  bytes += then;
   // Marked first: a fatal signal halfway through switches off a mode or two that was never on, no harm.
   g.fullScreen.store(true);
   fullScreen_ = true;

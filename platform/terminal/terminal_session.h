@@ -47,8 +47,9 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Alternate screen, hidden cursor, no autowrap, mouse reporting, Alt sent as Esc, bracketed paste; and back to
-  // the normal screen (with the give-back bytes and the terminal's own cursor shape).
-  void enterFullScreen();
+  // the normal screen (with the give-back bytes and the terminal's own cursor shape). What follows the modes (the
+  // first frame) goes out in the same write.
+  void enterFullScreen(std::string_view then = {});
   void leaveFullScreen();
   bool fullScreen() const { return fullScreen_; }
 

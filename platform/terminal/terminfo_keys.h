@@ -18,9 +18,13 @@ struct TerminfoKeys {
   std::string keypadOff;
 };
 
-// The entry of this terminal name ($TERM), found where libtinfo looks (TERMINFO, ~/.terminfo, the system's).
-// Nothing for an empty name or a terminal without an entry.
+// The entry of this terminal name ($TERM), found where ncurses looks (TERMINFO, ~/.terminfo, TERMINFO_DIRS, the
+// system's). Nothing for an empty name or a terminal without an entry.
 TerminfoKeys readTerminfoKeys(const char* term);
+
+// The capabilities checkTerminfoKeys looks at, from a compiled entry's bytes (term(5)), as name and value; those an
+// entry does not give, or gives damaged, are left out. Pure.
+std::vector<std::pair<std::string, std::string>> terminfoCapabilities(std::string_view entry);
 
 // What an entry gave, by capability name (kdch1, kf1, smkx, ...), checked and turned into the above. Pure.
 TerminfoKeys checkTerminfoKeys(const std::vector<std::pair<std::string, std::string>>& capabilities);

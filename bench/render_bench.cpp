@@ -265,6 +265,7 @@ int compareWithFloor(const FramesArguments& arguments) {
     add(oursParts, partsOf(bytes));
     add(floorParts, floors[i]);
     std::size_t found = 0;
+    std::string foundPainting;
     if (search) {
       bench::PaintSearch::Looks looks;
       for (std::size_t c = 0; c < looks.size(); ++c) {
@@ -282,6 +283,7 @@ int compareWithFloor(const FramesArguments& arguments) {
       paintedParts.cursor = kept.cursor;
       add(searchedParts, paintedParts);
       searched += found;
+      foundPainting = painted;
     }
     if (search && arguments.show < 0) {
       std::printf("frame %3zu: %5zu B, searched %5zu B, floor %5zu B\n", i, bytes.size(), found, floors[i].total());
@@ -293,6 +295,10 @@ int compareWithFloor(const FramesArguments& arguments) {
       print("ours", partsOf(bytes));
       print("floor", floors[i]);
       printEscaped(bytes);
+      if (search) {
+        std::printf("\nfound %zu B:\n", found);
+        printEscaped(foundPainting);
+      }
     }
   }
   if (arguments.show < 0) {

@@ -127,7 +127,7 @@ class FloorCounter {
     for (int row = 1; row <= kScreenRows; ++row)
       for (int column = 1; column <= kScreenColumns; ++column)
         if (changed[index(column, row)]) standings.push_back({row, std::min(column + 1, kScreenColumns), column});
-    const std::size_t reaching = leastReaching(looks, targets, stretches, standings);
+    const std::size_t reaching = leastReaching(looks, changed, targets, stretches, standings);
     parts.motions += reaching;
 
     if (!known_ || cursor.visible != lastCursor_.visible) parts.cursor += kShowOrHideCursor;
@@ -189,22 +189,29 @@ class FloorCounter {
     int after = 0;  // for a standing: the changed cell's column it follows (0: where the cursor stood before)
   };
 
-  // From a standing to a place: a motion, or the cells between written again where that is shorter.
-  static std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, const Place& from, const Place& to) {
-    const std::size_t moving = motion(from.row, from.column, to.row, to.column);
-    if (from.row != to.row || from.column > to.column) return moving;
+  // From a standing to a place: a motion, or a motion to a cell further left on the place's row (CR to its first
+  // column, LF from the row above) and the cells from there written again. A changed cell written on the way costs a
+  // byte at least (a blank, painted over later); an unchanged one its glyph.
+  static std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, const std::vector<bool>& changed,
+                           const Place& from, const Place& to) {
+    std::size_t best = motion(from.row, from.column, to.row, to.column);
     std::size_t rewriting = 0;
-    for (int c = from.column; c < to.column && rewriting < moving; ++c)
-      rewriting += glyphLength(looks[index(c, to.row)].character);
-    return std::min(moving, rewriting);
+    for (int c = to.column - 1; c >= 1; --c) {
+      const std::size_t i = index(c, to.row);
+      rewriting += changed[i] ? 1 : glyphLength(looks[i].character);
+      if (rewriting >= best) break;
+      const std::size_t moving = from.row == to.row && from.column == c ? 0 : motion(from.row, from.column, to.row, c);
+      best = std::min(best, moving + rewriting);
+    }
+    return best;
   }
 
   // The least bytes that reach every target, each from its own standing: an assignment, solved exactly over each
   // target's few nearest standings, the rest stood in for by their least cost (never more than theirs, so this stays
   // a lower bound). The first `stretches` targets are stretches, which are never reached from their own first cell.
   static std::size_t leastReaching(const std::array<Look, platform::kScreenCells>& looks,
-                                   const std::vector<Place>& targets, std::size_t stretches,
-                                   const std::vector<Place>& standings) {
+                                   const std::vector<bool>& changed, const std::vector<Place>& targets,
+                                   std::size_t stretches, const std::vector<Place>& standings) {
     constexpr std::size_t kNearest = 6;
     constexpr long kNever = 1L << 40;
     const std::size_t n = targets.size();
@@ -218,7 +225,7 @@ class FloorCounter {
       for (std::size_t s = 0; s < standings.size(); ++s) {
         const Place& from = standings[s];
         if (t < stretches && from.row == targets[t].row && from.after == targets[t].column) continue;
-        costs.emplace_back(static_cast<long>(reach(looks, from, targets[t])), s);
+        costs.emplace_back(static_cast<long>(reach(looks, changed, from, targets[t])), s);
       }
       const std::size_t keep = std::min(costs.size(), kNearest);
       std::partial_sort(costs.begin(), costs.begin() + static_cast<long>(std::min(costs.size(), keep + 1)),
@@ -237,7 +244,7 @@ class FloorCounter {
     std::vector<std::vector<long>> cost(n, std::vector<long>(m, kNever));
     for (std::size_t t = 0; t < n; ++t) {
       for (std::size_t s = 0; s < used.size(); ++s)
-        cost[t][s] = static_cast<long>(reach(looks, standings[used[s]], targets[t]));
+        cost[t][s] = static_cast<long>(reach(looks, changed, standings[used[s]], targets[t]));
       if (t < stretches)
         for (std::size_t s = 0; s < used.size(); ++s)
           if (standings[used[s]].row == targets[t].row && standings[used[s]].after == targets[t].column)

@@ -81,26 +81,32 @@ class FloorCounter {
     if (known_)
       for (std::size_t i = 0; i < looks.size(); ++i) changed[i] = !(looks[i] == last_[i]);
 
-    // Colours: each one the changed cells need, once, as few sequences as there are colours of the commoner kind.
+    // Colours: each one the changed cells need, once, as few sequences as there are colours of the commoner kind;
+    // but for the pen the frame starts with, which is whichever colours the painting before ended with: any of those
+    // its changed cells had (painted in any order), the dearest to name of those needed again taken as already set.
     std::set<int> foregrounds;
     std::set<int> backgrounds;
-    std::optional<int> lastForeground;
-    std::optional<int> lastBackground;
     for (std::size_t i = 0; i < looks.size(); ++i) {
       if (!changed[i]) continue;
-      if (looks[i].background != penBackground_) backgrounds.insert(looks[i].background);
-      lastBackground = looks[i].background;
-      if (isBlank(looks[i].character)) continue;
-      if (looks[i].foreground != penForeground_) foregrounds.insert(looks[i].foreground);
-      lastForeground = looks[i].foreground;
+      backgrounds.insert(looks[i].background);
+      if (!isBlank(looks[i].character)) foregrounds.insert(looks[i].foreground);
     }
+    const std::set<int> needed[2] = {foregrounds, backgrounds};
+    for (const bool background : {false, true}) {
+      std::set<int>& colours = background ? backgrounds : foregrounds;
+      const std::set<int>& penMayHold = background ? penBackgrounds_ : penForegrounds_;
+      std::optional<int> held;
+      for (const int c : colours)
+        if (penMayHold.contains(c) && (!held || sgrLength(c, background) > sgrLength(*held, background))) held = c;
+      if (held) colours.erase(*held);
+    }
+    if (!needed[0].empty()) penForegrounds_ = needed[0];
+    if (!needed[1].empty()) penBackgrounds_ = needed[1];
     std::size_t parameters = 0;
     for (const int c : foregrounds) parameters += sgrLength(c, false);
     for (const int c : backgrounds) parameters += sgrLength(c, true);
     const std::size_t sequences = std::max(foregrounds.size(), backgrounds.size());
     parts.colours = parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
-    if (lastForeground) penForeground_ = *lastForeground;
-    if (lastBackground) penBackground_ = *lastBackground;
 
     // Each stretch is reached once, and so is the cursor's place: from where the cursor stood before the frame, or
     // from after a changed cell, where a stretch painted whole or in part (in any order) left it. No two are reached
@@ -325,8 +331,9 @@ class FloorCounter {
   std::array<Look, platform::kScreenCells> last_{};
   platform::Cursor lastCursor_{};
   bool known_ = false;
-  int penForeground_ = -1;
-  int penBackground_ = -1;
+  // The colours the pen may hold when a frame starts (none before the first).
+  std::set<int> penForegrounds_;
+  std::set<int> penBackgrounds_;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
   platform::CursorShape shape_ = platform::CursorShape::underline;

@@ -447,23 +447,23 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
   const PaintState start = paintState();
   std::string best;
   PaintState bestState = start;
-  const auto tryOrders = [&](const std::vector<Run>& these) {
-    for (const Order order : {Order::screen, Order::byColour, Order::nearest}) {
-      restore(start);
-      std::string painted;
-      paintInOrder(frame, these, order, painted);
-      if (best.empty() || painted.size() < best.size()) {
-        best = std::move(painted);
-        bestState = paintState();
-      }
+  Order bestOrder = Order::screen;
+  const auto tryOrder = [&](const std::vector<Run>& these, Order order) {
+    restore(start);
+    std::string painted;
+    paintInOrder(frame, these, order, painted);
+    if (best.empty() || painted.size() < best.size()) {
+      best = std::move(painted);
+      bestState = paintState();
+      bestOrder = order;
     }
   };
-  tryOrders(runs);
+  for (const Order order : {Order::screen, Order::byColour, Order::nearest}) tryOrder(runs, order);
   // A frame of many runs (a window opening or closing) also tries them joined over short gaps; a few runs (a menu
   // move) keep their cost.
   if (runs.size() >= kBridgingRuns) {
     const std::vector<Run> joined = bridged(frame, runs, kBridgedGap);
-    if (joined.size() < runs.size()) tryOrders(joined);
+    if (joined.size() < runs.size()) tryOrder(joined, bestOrder);
   }
   restore(bestState);
   out += best;

@@ -1,6 +1,7 @@
 // An offline painter that searches hard (a wide beam over the order of the runs, with the cursor and the pen as
-// state) for the fewest bytes that paint a frame's changed cells: what a renderer with time to spare could reach,
-// to hold the renderer's own painting against. Each frame's bytes are replayed through a model terminal and checked.
+// state, then moves of runs within the order; short gaps of unchanged cells painted over or not) for the fewest
+// bytes that paint a frame's changed cells: what a renderer with time to spare could reach, to hold the renderer's
+// own painting against. Each frame's bytes are replayed through a model terminal and checked.
 #pragma once
 
 #include <array>

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/paint_search.h"
 #include "bench/peers/byte_floor.h"
 #include "bench/peers/pty_process.h"
 #include "bench/peers/recorded_frames.h"
@@ -208,6 +209,8 @@ struct FramesArguments {
   ColourMode mode = ColourMode::ansi16;
   bool answering = false;
   long show = -1;
+  int search = 0;        // the beam's width of an offline search beside the renderer (0: none)
+  bool improve = false;  // and moves of runs in the order found while any shortens it
 };
 
 // Each kept frame rendered after the one before it, its bytes beside its floor.
@@ -237,6 +240,11 @@ int compareWithFloor(const FramesArguments& arguments) {
   renderer.enteredFullScreen();
   std::size_t ours = 0;
   std::size_t floor = 0;
+  std::size_t searched = 0;
+  std::optional<bench::PaintSearch> search;
+  if (arguments.search > 0) search.emplace(arguments.search, terminal.repeat, arguments.improve);
+  double searchSeconds = 0;
+  bench::FloorParts searchedParts;
   bench::FloorParts oursParts;
   bench::FloorParts floorParts;
   const auto add = [](bench::FloorParts& to, const bench::FloorParts& from) {
@@ -256,7 +264,30 @@ int compareWithFloor(const FramesArguments& arguments) {
     floor += floors[i].total();
     add(oursParts, partsOf(bytes));
     add(floorParts, floors[i]);
-    if (arguments.show < 0) {
+    std::size_t found = 0;
+    std::string foundPainting;
+    if (search) {
+      bench::PaintSearch::Looks looks;
+      for (std::size_t c = 0; c < looks.size(); ++c) {
+        const platform::Cell& cell = frames[i].frame.cells[c];
+        looks[c] = {cell.character, platform::terminal::cgaToAnsi(cell.attribute & 0x0F),
+                    platform::terminal::cgaToAnsi(cell.attribute >> 4)};
+      }
+      const auto begin = std::chrono::steady_clock::now();
+      const std::string painted = search->paint(looks, frames[i].frame.cursor);
+      searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      const bench::FloorParts kept = partsOf(bytes);
+      found = kept.palette + kept.cursor + painted.size();
+      bench::FloorParts paintedParts = partsOf(painted);
+      paintedParts.palette = kept.palette;
+      paintedParts.cursor = kept.cursor;
+      add(searchedParts, paintedParts);
+      searched += found;
+      foundPainting = painted;
+    }
+    if (search && arguments.show < 0) {
+      std::printf("frame %3zu: %5zu B, searched %5zu B, floor %5zu B\n", i, bytes.size(), found, floors[i].total());
+    } else if (arguments.show < 0) {
       std::printf("frame %3zu: %5zu B, floor %5zu B, %+5ld\n", i, bytes.size(), floors[i].total(),
                   static_cast<long>(bytes.size()) - static_cast<long>(floors[i].total()));
     } else if (static_cast<std::size_t>(arguments.show) == i) {
@@ -264,12 +295,21 @@ int compareWithFloor(const FramesArguments& arguments) {
       print("ours", partsOf(bytes));
       print("floor", floors[i]);
       printEscaped(bytes);
+      if (search) {
+        std::printf("\nfound %zu B:\n", found);
+        printEscaped(foundPainting);
+      }
     }
   }
   if (arguments.show < 0) {
     print("ours", oursParts);
     print("floor", floorParts);
   }
+  if (search && arguments.show < 0) print("found", searchedParts);
+  if (search)
+    std::printf("searched (beam %d, %.1f s): %zu B, %.3f of the floor, %.3f of ours\n", arguments.search, searchSeconds,
+                searched, static_cast<double>(searched) / static_cast<double>(floor),
+                static_cast<double>(searched) / static_cast<double>(ours));
   if (arguments.show < 0)
     std::printf("all %zu frames: %zu B, floor %zu B, %.3f\n", frames.size(), ours, floor,
                 static_cast<double>(ours) / static_cast<double>(floor));
@@ -296,13 +336,19 @@ int main(int argc, char** argv) {
     } else if (argument == "--answering") {
       if (!kept) kept.emplace();
       kept->answering = true;
+    } else if (argument == "--improve") {
+      if (!kept) kept.emplace();
+      kept->improve = true;
+    } else if (argument.starts_with("--search=")) {
+      if (!kept) kept.emplace();
+      kept->search = std::atoi(argv[i] + 9);
     } else if (argument.starts_with("--show=")) {
       if (!kept) kept.emplace();
       kept->show = std::atol(argv[i] + 7);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick]\n       %s --frames=FILE [--colours=16|256|truecolor] [--answering] "
-                   "[--show=N]\n",
+                   "[--show=N] [--search=BEAM [--improve]]\n",
                    argv[0], argv[0]);
       return 2;
     }

@@ -81,26 +81,32 @@ class FloorCounter {
     if (known_)
       for (std::size_t i = 0; i < looks.size(); ++i) changed[i] = !(looks[i] == last_[i]);
 
-    // Colours: each one the changed cells need, once, as few sequences as there are colours of the commoner kind.
+    // Colours: each one the changed cells need, once, as few sequences as there are colours of the commoner kind;
+    // but for the pen the frame starts with, which is whichever colours the painting before ended with: any of those
+    // its changed cells had (painted in any order), the dearest to name of those needed again taken as already set.
     std::set<int> foregrounds;
     std::set<int> backgrounds;
-    std::optional<int> lastForeground;
-    std::optional<int> lastBackground;
     for (std::size_t i = 0; i < looks.size(); ++i) {
       if (!changed[i]) continue;
-      if (looks[i].background != penBackground_) backgrounds.insert(looks[i].background);
-      lastBackground = looks[i].background;
-      if (isBlank(looks[i].character)) continue;
-      if (looks[i].foreground != penForeground_) foregrounds.insert(looks[i].foreground);
-      lastForeground = looks[i].foreground;
+      backgrounds.insert(looks[i].background);
+      if (!isBlank(looks[i].character)) foregrounds.insert(looks[i].foreground);
     }
+    const std::set<int> needed[2] = {foregrounds, backgrounds};
+    for (const bool background : {false, true}) {
+      std::set<int>& colours = background ? backgrounds : foregrounds;
+      const std::set<int>& penMayHold = background ? penBackgrounds_ : penForegrounds_;
+      std::optional<int> held;
+      for (const int c : colours)
+        if (penMayHold.contains(c) && (!held || sgrLength(c, background) > sgrLength(*held, background))) held = c;
+      if (held) colours.erase(*held);
+    }
+    if (!needed[0].empty()) penForegrounds_ = needed[0];
+    if (!needed[1].empty()) penBackgrounds_ = needed[1];
     std::size_t parameters = 0;
     for (const int c : foregrounds) parameters += sgrLength(c, false);
     for (const int c : backgrounds) parameters += sgrLength(c, true);
     const std::size_t sequences = std::max(foregrounds.size(), backgrounds.size());
     parts.colours = parameters + kSgrFraming * sequences + (foregrounds.size() + backgrounds.size() - sequences);
-    if (lastForeground) penForeground_ = *lastForeground;
-    if (lastBackground) penBackground_ = *lastBackground;
 
     // Each stretch is reached once, and so is the cursor's place: from where the cursor stood before the frame, or
     // from after a changed cell, where a stretch painted whole or in part (in any order) left it. No two are reached
@@ -123,24 +129,24 @@ class FloorCounter {
     const platform::Cursor& cursor = f.frame.cursor;
     if (cursor.visible) targets.push_back({cursor.row, cursor.column});
     std::vector<Place> standings;
-    if (cursorRow_ != 0) standings.push_back({cursorRow_, cursorColumn_});
+    if (!startPlaces_.empty()) standings.push_back({startPlaces_[0].row, startPlaces_[0].column, kStart});
     for (int row = 1; row <= kScreenRows; ++row)
       for (int column = 1; column <= kScreenColumns; ++column)
         if (changed[index(column, row)]) standings.push_back({row, std::min(column + 1, kScreenColumns), column});
-    const std::size_t reaching = leastReaching(looks, targets, stretches, standings);
+    const std::size_t reaching = leastReaching(looks, changed, targets, stretches, standings, startPlaces_);
     parts.motions += reaching;
 
     if (!known_ || cursor.visible != lastCursor_.visible) parts.cursor += kShowOrHideCursor;
     if (cursor.visible) {
-      cursorRow_ = cursor.row;
-      cursorColumn_ = cursor.column;
+      startPlaces_ = {{cursor.row, cursor.column}};
       if (!shapeKnown_ || cursor.shape != shape_) parts.cursor += kCursorShape;
       shape_ = cursor.shape;
       shapeKnown_ = true;
     } else if (stretches > 0) {
-      // The screen-order painting's last place: one of the places a painting may leave the cursor.
-      cursorRow_ = standings.back().row;
-      cursorColumn_ = standings.back().column;
+      // A painting may leave the cursor after any changed cell, as it painted them in any order.
+      startPlaces_.clear();
+      for (const Place& place : standings)
+        if (place.after > 0) startPlaces_.push_back(place);
     }
     last_ = looks;
     lastCursor_ = cursor;
@@ -186,29 +192,46 @@ class FloorCounter {
   struct Place {
     int row;
     int column;
-    int after = 0;  // for a standing: the changed cell's column it follows (0: where the cursor stood before)
+    int after = 0;  // for a standing: the changed cell's column it follows (kStart: where the cursor stood before)
   };
+  static constexpr int kStart = -1;
 
-  // From a standing to a place: a motion, or the cells between written again where that is shorter.
-  static std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, const Place& from, const Place& to) {
-    const std::size_t moving = motion(from.row, from.column, to.row, to.column);
-    if (from.row != to.row || from.column > to.column) return moving;
+  // From a standing to a place: a motion, or a motion to a cell further left on the place's row (CR to its first
+  // column, LF from the row above) and the cells from there written again. A changed cell written on the way costs a
+  // byte at least (a blank, painted over later); an unchanged one its glyph.
+  static std::size_t reach(const std::array<Look, platform::kScreenCells>& looks, const std::vector<bool>& changed,
+                           const Place& from, const Place& to) {
+    std::size_t best = motion(from.row, from.column, to.row, to.column);
     std::size_t rewriting = 0;
-    for (int c = from.column; c < to.column && rewriting < moving; ++c)
-      rewriting += glyphLength(looks[index(c, to.row)].character);
-    return std::min(moving, rewriting);
+    for (int c = to.column - 1; c >= 1; --c) {
+      const std::size_t i = index(c, to.row);
+      rewriting += changed[i] ? 1 : glyphLength(looks[i].character);
+      if (rewriting >= best) break;
+      const std::size_t moving = from.row == to.row && from.column == c ? 0 : motion(from.row, from.column, to.row, c);
+      best = std::min(best, moving + rewriting);
+    }
+    return best;
   }
 
   // The least bytes that reach every target, each from its own standing: an assignment, solved exactly over each
   // target's few nearest standings, the rest stood in for by their least cost (never more than theirs, so this stays
   // a lower bound). The first `stretches` targets are stretches, which are never reached from their own first cell.
+  // The standing kStart is wherever the frame before left the cursor: the least from any of its places.
   static std::size_t leastReaching(const std::array<Look, platform::kScreenCells>& looks,
-                                   const std::vector<Place>& targets, std::size_t stretches,
-                                   const std::vector<Place>& standings) {
+                                   const std::vector<bool>& changed, const std::vector<Place>& targets,
+                                   std::size_t stretches, const std::vector<Place>& standings,
+                                   const std::vector<Place>& startPlaces) {
     constexpr std::size_t kNearest = 6;
     constexpr long kNever = 1L << 40;
     const std::size_t n = targets.size();
     if (n == 0) return 0;
+    std::vector<long> fromStart(n, kNever);
+    for (std::size_t t = 0; t < n; ++t)
+      for (const Place& place : startPlaces)
+        fromStart[t] = std::min(fromStart[t], static_cast<long>(reach(looks, changed, place, targets[t])));
+    const auto reachFrom = [&](const Place& from, std::size_t t) {
+      return from.after == kStart ? fromStart[t] : static_cast<long>(reach(looks, changed, from, targets[t]));
+    };
     std::vector<long> fallback(n, kNever);
     std::vector<std::vector<std::pair<long, std::size_t>>> nearest(n);
     std::vector<std::size_t> used;
@@ -218,7 +241,7 @@ class FloorCounter {
       for (std::size_t s = 0; s < standings.size(); ++s) {
         const Place& from = standings[s];
         if (t < stretches && from.row == targets[t].row && from.after == targets[t].column) continue;
-        costs.emplace_back(static_cast<long>(reach(looks, from, targets[t])), s);
+        costs.emplace_back(reachFrom(from, t), s);
       }
       const std::size_t keep = std::min(costs.size(), kNearest);
       std::partial_sort(costs.begin(), costs.begin() + static_cast<long>(std::min(costs.size(), keep + 1)),
@@ -236,8 +259,7 @@ class FloorCounter {
     const std::size_t m = used.size() + n;
     std::vector<std::vector<long>> cost(n, std::vector<long>(m, kNever));
     for (std::size_t t = 0; t < n; ++t) {
-      for (std::size_t s = 0; s < used.size(); ++s)
-        cost[t][s] = static_cast<long>(reach(looks, standings[used[s]], targets[t]));
+      for (std::size_t s = 0; s < used.size(); ++s) cost[t][s] = reachFrom(standings[used[s]], t);
       if (t < stretches)
         for (std::size_t s = 0; s < used.size(); ++s)
           if (standings[used[s]].row == targets[t].row && standings[used[s]].after == targets[t].column)
@@ -318,10 +340,11 @@ class FloorCounter {
   std::array<Look, platform::kScreenCells> last_{};
   platform::Cursor lastCursor_{};
   bool known_ = false;
-  int penForeground_ = -1;
-  int penBackground_ = -1;
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
+  // The colours the pen may hold when a frame starts (none before the first).
+  std::set<int> penForegrounds_;
+  std::set<int> penBackgrounds_;
+  // Where the cursor may stand when a frame starts (nowhere known before the first).
+  std::vector<Place> startPlaces_;
   platform::CursorShape shape_ = platform::CursorShape::underline;
   bool shapeKnown_ = false;
 };

@@ -21,8 +21,9 @@ struct FloorTerminal {
 
 // Per frame, from a screen whose content is unknown before the first: each changed cell's glyph once (with REP for
 // a stretch of one glyph, ECH or EL for blanks, where shorter), each colour the changed cells need set once in its
-// shortest SGR form, one cursor motion (the shortest of CUP, CR, LF and the relative moves, or rewriting the cells
-// between) per stretch of changed cells, the cursor's own changes, and one OSC 4 for the palette colours that
+// shortest SGR form (but for one of each kind the pen may hold from the frame before), one cursor motion (the
+// shortest of CUP, CR, LF and the relative moves, or rewriting the cells from anywhere left of it) per stretch of
+// changed cells, the cursor's own changes, and one OSC 4 for the palette colours that
 // change. A lower bound: no program that draws the same frames on the same terminal sends less.
 std::vector<std::size_t> floorBytes(const std::vector<RecordedFrame>& frames, const FloorTerminal& terminal);
 

@@ -32,6 +32,10 @@ constexpr std::string_view kNormalIntensity = "22";
 // anything, so it cannot be seen half drawn, and it needs neither the synchronized-output wrap nor the cursor
 // hidden over its changes. Longer frames and every whole repaint keep both.
 constexpr std::size_t kUntornFrame = 2048;
+// Unchanged cells between two runs on a row, this many at most, may be painted again to join the runs (a border's
+// REP across them, one motion fewer), in frames of at least so many runs.
+constexpr int kBridgedGap = 6;
+constexpr std::size_t kBridgingRuns = 16;
 constexpr int kPaletteColours = 16;
 constexpr int kFirstBrightAnsi = 8;
 
@@ -489,7 +493,7 @@ int Renderer::penLength(int foreground, int background) const {
 // colour sequence at each edge between colours, few motions: best where colours are cheap to name), by colour (each
 // run of the pen in screen order from the cursor, then the cheapest change of colour: one sequence for a colour all
 // over the screen, a motion at every edge instead), and nearest first (the run that costs least to reach, motion
-// and colour together).
+// and colour together); where the runs are many, the same again with short gaps between them painted over.
 void Renderer::paintRuns(const Frame& frame, std::string& out) {
   const std::vector<Run> runs = collectRuns(frame);
   if (runs.empty()) return;
@@ -498,17 +502,56 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
   const PaintState start = paintState();
   std::string best;
   PaintState bestState = start;
-  for (const Order order : {Order::screen, Order::byColour, Order::nearest}) {
+  Order bestOrder = Order::screen;
+  const auto tryOrder = [&](const std::vector<Run>& these, Order order) {
     restore(start);
     std::string painted;
-    paintInOrder(frame, runs, order, painted);
+    paintInOrder(frame, these, order, painted);
     if (best.empty() || painted.size() < best.size()) {
       best = std::move(painted);
       bestState = paintState();
+      bestOrder = order;
     }
+  };
+  for (const Order order : {Order::screen, Order::byColour, Order::nearest}) tryOrder(runs, order);
+  // A frame of many runs (a window opening or closing) also tries them joined over short gaps; a few runs (a menu
+  // move) keep their cost.
+  if (runs.size() >= kBridgingRuns) {
+    const std::vector<Run> joined = bridged(frame, runs, kBridgedGap);
+    if (joined.size() < runs.size()) tryOrder(joined, bestOrder);
   }
   restore(bestState);
   out += best;
+}
+
+// The runs with the unchanged cells of short gaps between two on a row painted again, each joined to its neighbours
+// where their pens agree: fewer, longer runs, a motion saved at each gap where its cells cost less.
+std::vector<Renderer::Run> Renderer::bridged(const Frame& frame, const std::vector<Run>& runs, int gap) const {
+  std::vector<Run> joined;
+  joined.reserve(runs.size());
+  const auto append = [&joined](const Run& run) {
+    if (!joined.empty()) {
+      Run& previous = joined.back();
+      if (previous.row == run.row && previous.last + 1 == run.first && previous.background == run.background &&
+          (previous.foreground == kUnknown || run.foreground == kUnknown || previous.foreground == run.foreground)) {
+        previous.last = run.last;
+        if (previous.foreground == kUnknown) previous.foreground = run.foreground;
+        return;
+      }
+    }
+    joined.push_back(run);
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0 && runs[i - 1].row == runs[i].row && runs[i].first - runs[i - 1].last - 1 <= gap) {
+      for (int column = runs[i - 1].last + 1; column < runs[i].first; ++column) {
+        const Cell& cell = frame.at(column, runs[i].row);
+        append(
+            {runs[i].row, column, column, isBlank(cell.character) ? kUnknown : foregroundOf(cell), backgroundOf(cell)});
+      }
+    }
+    append(runs[i]);
+  }
+  return joined;
 }
 
 void Renderer::paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {

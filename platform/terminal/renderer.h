@@ -119,6 +119,7 @@ class Renderer {
     penBold_ = state.penBold;
   }
   void paintRuns(const Frame& frame, std::string& out);
+  std::vector<Run> bridged(const Frame& frame, const std::vector<Run>& runs, int gap) const;
   void paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
   void paintInOrderOf(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
   static std::size_t cellIndex(int column, int row) {

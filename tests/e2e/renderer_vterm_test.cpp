@@ -475,6 +475,7 @@ TEST_P(RendererVtermTest, EachWayOfMovingAndFillingArrivesPrecisely) {
     bool needsRepeat;
     // (In a wider terminal the screen stands further right, where CHA is no shorter than CUB.)
     bool needsNarrow = false;
+    std::function<void(Frame&)> before = [](Frame&) {};  // what the frame before shows besides the blue shade
   };
   const std::vector<Case> cases{
       {"a column of cells: LF and BS",
@@ -501,6 +502,16 @@ TEST_P(RendererVtermTest, EachWayOfMovingAndFillingArrivesPrecisely) {
          f.at(31, 12) = {'y', 0x4F};
        },
        " \x1b[24b", true},
+      {"borders with a stretch unchanged in their middle, on many rows: painted over, one REP across",
+       [](Frame& f) {
+         for (int row = 3; row <= 20; ++row)
+           for (int column = 5; column <= 34; ++column)
+             if (column != 19 && column != 20) f.at(column, row) = {0xC4, 0x1F};
+       },
+       "\u2500\x1b[29b", true, false,
+       [](Frame& f) {
+         for (int row = 3; row <= 20; ++row) f.at(19, row) = f.at(20, row) = {0xC4, 0x1F};
+       }},
   };
   const DacRegisters dac = vgaDefaultDac();
   for (const Case& c : cases) {
@@ -508,6 +519,7 @@ TEST_P(RendererVtermTest, EachWayOfMovingAndFillingArrivesPrecisely) {
     Frame frame;
     for (Cell& cell : frame.cells) cell = {0xB1, 0x17};
     frame.cursor = {1, 25, false};
+    c.before(frame);
     rig.emulator.feed(rig.renderer.render(frame, dac));
     c.change(frame);
     const std::string bytes = rig.renderer.render(frame, dac);

@@ -513,7 +513,11 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
       bestOrder = order;
     }
   };
-  for (const Order order : {Order::screen, Order::byColour, Order::nearest}) tryOrder(runs, order);
+  tryOrder(runs, Order::screen);
+  // One run (a letter typed, the cursor's cell) is painted alike in every order.
+  if (runs.size() > 1) {
+    for (const Order order : {Order::byColour, Order::nearest}) tryOrder(runs, order);
+  }
   // A frame of many runs (a window opening or closing) also tries them joined over short gaps; a few runs (a menu
   // move) keep their cost.
   if (runs.size() >= kBridgingRuns) {

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/colour_mode.h"
+#include "platform/terminal/cursor_motion.h"
 
 namespace quindle::bench {
 namespace {
@@ -18,6 +19,9 @@ namespace {
 using platform::kScreenCells;
 using platform::kScreenColumns;
 using platform::kScreenRows;
+using platform::terminal::appendCsi;
+using platform::terminal::csiLength;
+using platform::terminal::motion;
 
 constexpr int kUnknown = -1;
 
@@ -30,80 +34,6 @@ std::string glyphOf(std::uint8_t c) {
 }
 
 int glyphLength(std::uint8_t c) { return static_cast<int>(glyphOf(c).size()); }
-
-int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
-int csiLength(int n) { return n == 1 ? 3 : 3 + digits(n); }
-void appendCsi(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) out += std::to_string(n);
-  out += final;
-}
-int cupLength(int row, int column) {
-  if (column == 1) return row == 1 ? 3 : 3 + digits(row);
-  return 4 + digits(row) + digits(column);
-}
-void appendCup(std::string& out, int row, int column) {
-  out += "\x1b[";
-  if (row != 1 || column != 1) out += std::to_string(row);
-  if (column != 1) out += ';' + std::to_string(column);
-  out += 'H';
-}
-
-// The renderer's motion: CUP, or vertical (LF, CUD, CUU, VPA) then across (BS, CUF, CUB, CR and CUF, CHA).
-int motion(int fromRow, int fromColumn, int toRow, int toColumn, std::string* out) {
-  const int absolute = cupLength(toRow, toColumn);
-  if (fromRow < 0) {
-    if (out) appendCup(*out, toRow, toColumn);
-    return absolute;
-  }
-  const int down = toRow - fromRow;
-  int vLen = 0;
-  int vKind = 0;  // 0 none, 1 LF, 2 CUD, 3 CUU, 4 VPA
-  if (down > 0) {
-    vKind = down <= 3 ? 1 : 2;
-    vLen = std::min(down, csiLength(down));
-  } else if (down < 0) {
-    vKind = 3;
-    vLen = csiLength(-down);
-  }
-  if (down != 0 && csiLength(toRow) < vLen) {
-    vKind = 4;
-    vLen = csiLength(toRow);
-  }
-  int aKind = 4;  // 0 none, 1 BS, 2 CUF, 3 CUB, 4 CR (+CUF), 5 CHA
-  int aLen = 1 + (toColumn > 1 ? csiLength(toColumn - 1) : 0);
-  if (fromColumn >= 0) {
-    const int right = toColumn - fromColumn;
-    const int relative = right == 0 ? 0 : right > 0 ? csiLength(right) : std::min(-right, csiLength(-right));
-    if (relative < aLen) {
-      aKind = right == 0 ? 0 : right > 0 ? 2 : -right < csiLength(-right) ? 1 : 3;
-      aLen = relative;
-    }
-  }
-  if (toColumn > 1 && csiLength(toColumn) < aLen) {
-    aKind = 5;
-    aLen = csiLength(toColumn);
-  }
-  if (absolute <= vLen + aLen) {
-    if (out) appendCup(*out, toRow, toColumn);
-    return absolute;
-  }
-  if (out) {
-    if (vKind == 1) out->append(static_cast<std::size_t>(down), '\n');
-    if (vKind == 2) appendCsi(*out, down, 'B');
-    if (vKind == 3) appendCsi(*out, -down, 'A');
-    if (vKind == 4) appendCsi(*out, toRow, 'd');
-    if (aKind == 1) out->append(static_cast<std::size_t>(fromColumn - toColumn), '\b');
-    if (aKind == 2) appendCsi(*out, toColumn - fromColumn, 'C');
-    if (aKind == 3) appendCsi(*out, fromColumn - toColumn, 'D');
-    if (aKind == 4) {
-      *out += '\r';
-      if (toColumn > 1) appendCsi(*out, toColumn - 1, 'C');
-    }
-    if (aKind == 5) appendCsi(*out, toColumn, 'G');
-  }
-  return vLen + aLen;
-}
 
 std::size_t cellIndex(int column, int row) { return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1); }
 

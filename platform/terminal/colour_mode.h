@@ -42,5 +42,7 @@ int cgaToAnsi(int cgaColour);
 
 // Appends the SGR parameters (no CSI, no final 'm') that select a terminal colour as fore- or background.
 void appendSgrColour(std::string& out, ColourMode mode, int colour, bool background);
+// Their length, without writing them: the painter weighs a pen change for every run it might paint next.
+int sgrColourLength(ColourMode mode, int colour, bool background);
 
 }  // namespace quindle::platform::terminal

@@ -1,32 +1,34 @@
 #include "platform/terminal/cursor_motion.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace quindle::platform::terminal {
 
 namespace {
 
-int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+void appendNumber(std::string& out, int n) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
 
 }  // namespace
 
-int csiLength(int n) { return n == 1 ? 3 : 3 + digits(n); }
-
 void appendCsi(std::string& out, int n, char final) {
   out += "\x1b[";
-  if (n != 1) out += std::to_string(n);
+  if (n != 1) appendNumber(out, n);
   out += final;
-}
-
-int cursorPositionLength(int row, int column) {
-  if (column == 1) return row == 1 ? 3 : 3 + digits(row);
-  return 4 + digits(row) + digits(column);
 }
 
 void appendCursorPosition(std::string& out, int row, int column) {
   out += "\x1b[";
-  if (row != 1 || column != 1) out += std::to_string(row);
-  if (column != 1) out += ';' + std::to_string(column);
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
   out += 'H';
 }
 

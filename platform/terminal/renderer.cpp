@@ -46,17 +46,16 @@ struct Glyph {
   std::string_view view() const { return {bytes.data(), length}; }
 };
 
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      Glyph& g = t[static_cast<std::size_t>(b)];
-      g.length = encodeUtf8(cp437ToUnicode(static_cast<std::uint8_t>(b)), g.bytes.data());
-    }
-    return t;
-  }();
+// Every byte's glyph in UTF-8, made once before the program starts (from constant tables): looked up for every cell
+// painted, with no first-use check on the way.
+const std::array<Glyph, 256> kGlyphs = [] {
+  std::array<Glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = table[static_cast<std::size_t>(b)];
+    g.length = encodeUtf8(cp437ToUnicode(static_cast<std::uint8_t>(b)), g.bytes.data());
+  }
   return table;
-}
+}();
 
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
 
@@ -69,6 +68,55 @@ bool sameCells(const Frame& a, const Frame& b, int first, int last) {
 }
 
 }  // namespace
+
+// Appending and counting go through the same steps, so a count is the length of the bytes painting would give.
+class Renderer::Sink {
+ public:
+  // Counts only.
+  Sink() = default;
+  // Appends to text; size() is what it appended.
+  explicit Sink(std::string& text) : text_(&text), start_(text.size()) {}
+
+  std::string* text() const { return text_; }
+  std::size_t size() const { return text_ != nullptr ? text_->size() - start_ : counted_; }
+
+  void add(std::string_view bytes) {
+    if (text_ != nullptr) {
+      text_->append(bytes);
+    } else {
+      counted_ += bytes.size();
+    }
+  }
+  void add(char byte) {
+    if (text_ != nullptr) {
+      text_->push_back(byte);
+    } else {
+      ++counted_;
+    }
+  }
+  void addCsi(int n, char final) {
+    if (text_ != nullptr) {
+      appendCsi(*text_, n, final);
+    } else {
+      counted_ += static_cast<std::size_t>(csiLength(n));
+    }
+  }
+  // A motion whose length the caller has had from motion() already.
+  void addMotion(int fromRow, int fromColumn, int toRow, int toColumn, std::size_t length) {
+    if (text_ != nullptr) {
+      motion(fromRow, fromColumn, toRow, toColumn, text_);
+    } else {
+      counted_ += length;
+    }
+  }
+  // Counting: bytes of this length, which for an appending sink the caller writes to text() itself.
+  void addCounted(std::size_t length) { counted_ += length; }
+
+ private:
+  std::string* text_ = nullptr;
+  std::size_t start_ = 0;
+  std::size_t counted_ = 0;
+};
 
 Renderer::Renderer(ColourMode mode, TerminalSize size) : Renderer(mode, size, Options{}) {}
 
@@ -233,27 +281,31 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
     cursorRow_ = cursorColumn_ = kUnknown;
   }
   out += palette;
-  std::string cells;
-  if (cellsChanged) paintRuns(frame, cells);
-  std::string cursor;
+  cells_.clear();
+  if (cellsChanged) paintRuns(frame, cells_);
+  cursorBytes_.clear();
   if (frame.cursor.visible) {
     const int column = std::clamp(frame.cursor.column, 1, kScreenColumns);
     const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
+    Sink cursor(cursorBytes_);
     moveTo(frame, column, row, cursor);
     const int shape = static_cast<int>(frame.cursor.shape);
     if (cursorShape_ != shape) {
-      cursor += frame.cursor.shape == CursorShape::block ? kBlinkingBlock : kBlinkingUnderline;
+      cursorBytes_ += frame.cursor.shape == CursorShape::block ? kBlinkingBlock : kBlinkingUnderline;
       cursorShape_ = shape;
     }
   }
-  const bool wrapped = whole_ || out.size() + cells.size() + cursor.size() > kUntornFrame;
+  const bool wrapped = whole_ || out.size() + cells_.size() + cursorBytes_.size() > kUntornFrame;
+  // Room for the rest at once: the cells, the cursor, the modes around them and the synchronized-output wrap.
+  out.reserve(out.size() + cells_.size() + cursorBytes_.size() + 2 * kHideCursor.size() + kSyncBegin.size() +
+              kSyncEnd.size());
   // Where the frame may be seen half drawn, so may the cursor hopping over its changes.
-  if (wrapped && !cells.empty() && cursorShown_ != 0) {
+  if (wrapped && !cells_.empty() && cursorShown_ != 0) {
     out += kHideCursor;
     cursorShown_ = 0;
   }
-  out += cells;
-  out += cursor;
+  out += cells_;
+  out += cursorBytes_;
   if (frame.cursor.visible) {
     if (cursorShown_ != 1) out += kShowCursor;
     cursorShown_ = 1;
@@ -267,7 +319,9 @@ std::string Renderer::render(const Frame& frame, const DacRegisters& dac) {
   // A DAC change that recolours no cell on the screen.
   if (out.empty()) return {};
   if (!wrapped) return out;
-  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+  out.insert(0, kSyncBegin);
+  out += kSyncEnd;
+  return out;
 }
 
 std::string Renderer::notice() {
@@ -313,8 +367,8 @@ bool Renderer::dirty(const Frame& frame, int column, int row) const {
 }
 
 // Runs of changed cells on one row that share a pen, in screen order.
-std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
-  std::vector<Run> runs;
+void Renderer::collectRuns(const Frame& frame, std::vector<Run>& runs) const {
+  runs.clear();
   // Where no colour moved, a row whose cells are as they were has nothing to paint: most frames change a row or two.
   const bool coloursMoved = whole_ || colours_ != lastColours_;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -342,47 +396,14 @@ std::vector<Renderer::Run> Renderer::collectRuns(const Frame& frame) const {
       column = run.last;
     }
   }
-  return runs;
 }
 
-void Renderer::appendColour(std::string& out, int colour, bool background) const {
-  // The programmed indices 0-15 have the short 16-colour codes in 256 colours too.
-  appendSgrColour(out, usePalette_ ? ColourMode::ansi16 : mode_, colour, background);
-}
-
-// The SGR sequence that brings the pen to these colours (foreground kUnknown: any will do); empty when it is there.
-std::string Renderer::penSequence(int foreground, int background) const {
-  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
-  const bool setBackground = background != penBackground_;
-  if (!setForeground && !setBackground) return {};
-  std::string out = "\x1b[";
-  if (setForeground) {
-    if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi) {
-      out += kNormalIntensity;
-      out += ';';
-    }
-    appendColour(out, foreground, false);
+void Renderer::addColour(Sink& out, int colour, bool background) const {
+  if (std::string* text = out.text()) {
+    appendSgrColour(*text, sgrMode(), colour, background);
+  } else {
+    out.addCounted(static_cast<std::size_t>(sgrColourLength(sgrMode(), colour, background)));
   }
-  if (setForeground && setBackground) out += ';';
-  if (setBackground) appendColour(out, background, true);
-  out += 'm';
-  return out;
-}
-
-int Renderer::colourLength(int colour, bool background) const {
-  std::array<int, 16>& lengths = background ? backgroundLengths_ : foregroundLengths_;
-  for (std::size_t i = 0; i < colours_.size(); ++i) {
-    if (colours_[i] != colour) continue;
-    if (lengths[i] == 0) {
-      std::string parameters;
-      appendColour(parameters, colour, background);
-      lengths[i] = static_cast<int>(parameters.size());
-    }
-    return lengths[i];
-  }
-  std::string parameters;
-  appendColour(parameters, colour, background);
-  return static_cast<int>(parameters.size());
 }
 
 int Renderer::penLength(int foreground, int background) const {
@@ -393,10 +414,10 @@ int Renderer::penLength(int foreground, int background) const {
   if (setForeground) {
     if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi)
       length += static_cast<int>(kNormalIntensity.size()) + 1;
-    length += colourLength(foreground, false);
+    length += sgrColourLength(sgrMode(), foreground, false);
   }
   if (setForeground && setBackground) ++length;
-  if (setBackground) length += colourLength(background, true);
+  if (setBackground) length += sgrColourLength(sgrMode(), background, true);
   return length;
 }
 
@@ -405,45 +426,44 @@ int Renderer::penLength(int foreground, int background) const {
 // run of the pen in screen order from the cursor, then the cheapest change of colour: one sequence for a colour all
 // over the screen, a motion at every edge instead), and nearest first (the run that costs least to reach, motion
 // and colour together); where the runs are many, the same again with short gaps between them painted over.
+// The orders are weighed by counting their bytes; only the shortest is painted.
 void Renderer::paintRuns(const Frame& frame, std::string& out) {
-  const std::vector<Run> runs = collectRuns(frame);
-  if (runs.empty()) return;
-  foregroundLengths_.fill(0);
-  backgroundLengths_.fill(0);
-  const PaintState start = paintState();
-  std::string best;
-  PaintState bestState = start;
+  collectRuns(frame, runs_.runs);
+  if (runs_.runs.empty()) return;
+  paintCellsOf(frame, runs_);
+  const PaintedRuns* best = &runs_;
   Order bestOrder = Order::screen;
-  const auto tryOrder = [&](const std::vector<Run>& these, Order order) {
-    restore(start);
-    std::string painted;
-    paintInOrder(frame, these, order, painted);
-    if (best.empty() || painted.size() < best.size()) {
-      best = std::move(painted);
-      bestState = paintState();
+  std::size_t bestLength = weigh(frame, runs_, Order::screen, bestSequence_);
+  const auto tryOrder = [&](const PaintedRuns& these, Order order) {
+    const std::size_t length = weigh(frame, these, order, sequence_);
+    if (length < bestLength) {
+      bestLength = length;
+      best = &these;
       bestOrder = order;
+      std::swap(sequence_, bestSequence_);
     }
   };
-  tryOrder(runs, Order::screen);
   // One run (a letter typed, the cursor's cell) is painted alike in every order.
-  if (runs.size() > 1) {
-    for (const Order order : {Order::byColour, Order::nearest}) tryOrder(runs, order);
+  if (runs_.runs.size() > 1) {
+    for (const Order order : {Order::byColour, Order::nearest}) tryOrder(runs_, order);
   }
   // A frame of many runs (a window opening or closing) also tries them joined over short gaps; a few runs (a menu
   // move) keep their cost.
-  if (runs.size() >= kBridgingRuns) {
-    const std::vector<Run> joined = bridged(frame, runs, kBridgedGap);
-    if (joined.size() < runs.size()) tryOrder(joined, bestOrder);
+  if (runs_.runs.size() >= kBridgingRuns) {
+    bridged(frame, runs_.runs, kBridgedGap, joined_.runs);
+    if (joined_.runs.size() < runs_.runs.size()) {
+      paintCellsOf(frame, joined_);
+      tryOrder(joined_, bestOrder);
+    }
   }
-  restore(bestState);
-  out += best;
+  Sink painting(out);
+  paintSequence(frame, *best, bestSequence_, painting);
 }
 
 // The runs with the unchanged cells of short gaps between two on a row painted again, each joined to its neighbours
 // where their pens agree: fewer, longer runs, a motion saved at each gap where its cells cost less.
-std::vector<Renderer::Run> Renderer::bridged(const Frame& frame, const std::vector<Run>& runs, int gap) const {
-  std::vector<Run> joined;
-  joined.reserve(runs.size());
+void Renderer::bridged(const Frame& frame, const std::vector<Run>& runs, int gap, std::vector<Run>& joined) const {
+  joined.clear();
   const auto append = [&joined](const Run& run) {
     if (!joined.empty()) {
       Run& previous = joined.back();
@@ -466,60 +486,108 @@ std::vector<Renderer::Run> Renderer::bridged(const Frame& frame, const std::vect
     }
     append(runs[i]);
   }
-  return joined;
 }
 
-void Renderer::paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {
-  for (const Run& run : runs)
-    for (int column = run.first; column <= run.last; ++column) pending_[cellIndex(column, run.row)] = true;
-  paintInOrderOf(frame, runs, order, out);
-  pending_.fill(false);
-}
-
-void Renderer::paintInOrderOf(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out) {
-  if (order == Order::screen) {
-    for (const Run& run : runs) paintRun(frame, run, out);
-    return;
+// Paints each run's cells as paintRun() finds the terminal once it has reached the run and set its pen: the cursor
+// on its first cell, the run's colours in the pen. Nothing else that painting them reads (the foreground where the
+// run is all blanks, the cells still pending elsewhere) changes what they come out as, nor do they change the pen.
+void Renderer::paintCellsOf(const Frame& frame, PaintedRuns& painted) {
+  const PaintState start = paintState();
+  painted.cells.clear();
+  painted.cellsEnd.clear();
+  painted.cursorAfter.clear();
+  Sink out(painted.cells);
+  for (const Run& run : painted.runs) {
+    cursorRow_ = terminalRow(run.row);
+    cursorColumn_ = terminalColumn(run.first);
+    if (run.foreground != kUnknown) penForeground_ = run.foreground;
+    penBackground_ = run.background;
+    paintCells(frame, run, out);
+    painted.cellsEnd.push_back(painted.cells.size());
+    painted.cursorAfter.push_back(cursorColumn_);
   }
-  std::vector<bool> painted(runs.size(), false);
-  for (std::size_t done = 0; done < runs.size(); ++done) {
-    std::optional<std::size_t> next;
-    std::optional<std::size_t> wrapped;
-    std::size_t cheapest = 0;
-    int cheapestCost = std::numeric_limits<int>::max();
-    const int cursorRow = cursorRow_ - originRow_ + 1;
-    const int cursorColumn = cursorColumn_ == kUnknown ? kScreenColumns + 1 : cursorColumn_ - originColumn_ + 1;
-    for (std::size_t i = 0; i < runs.size() && !next; ++i) {
-      if (painted[i]) continue;
-      const Run& run = runs[i];
-      const int pen = penLength(run.foreground, run.background);
-      const int reach = motion(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
-      if (order == Order::byColour && pen == 0) {
-        const bool ahead =
-            cursorRow_ == kUnknown || run.row > cursorRow || (run.row == cursorRow && run.first >= cursorColumn);
-        if (ahead) {
-          next = i;
-        } else if (!wrapped) {
-          wrapped = i;
-        }
-        continue;
-      }
-      const int cost = pen + reach;
-      if (cost < cheapestCost) {
-        cheapestCost = cost;
-        cheapest = i;
-      }
+  restore(start);
+}
+
+// The bytes of painting the runs in this order from the terminal's present state, which it leaves as it was; the
+// runs' order goes to sequence, for paintSequence().
+std::size_t Renderer::weigh(const Frame& frame, const PaintedRuns& painted, Order order,
+                            std::vector<std::size_t>& sequence) {
+  const PaintState start = paintState();
+  const std::vector<Run>& runs = painted.runs;
+  sequence.clear();
+  done_.assign(runs.size(), 0);
+  markPending(runs);
+  Sink count;
+  for (std::size_t step = 0; step < runs.size(); ++step) {
+    const std::size_t next = order == Order::screen ? step : nextInOrder(runs, order);
+    done_[next] = 1;
+    sequence.push_back(next);
+    paintRun(frame, painted, next, count);
+  }
+  restore(start);
+  return count.size();
+}
+
+// The run the order paints next, of those not done yet.
+std::size_t Renderer::nextInOrder(const std::vector<Run>& runs, Order order) const {
+  std::optional<std::size_t> wrapped;
+  std::size_t cheapest = 0;
+  int cheapestCost = std::numeric_limits<int>::max();
+  const int cursorRow = cursorRow_ - originRow_ + 1;
+  const int cursorColumn = cursorColumn_ == kUnknown ? kScreenColumns + 1 : cursorColumn_ - originColumn_ + 1;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (done_[i] != 0) continue;
+    const Run& run = runs[i];
+    const int pen = penLength(run.foreground, run.background);
+    if (order == Order::byColour && pen == 0) {
+      const bool ahead =
+          cursorRow_ == kUnknown || run.row > cursorRow || (run.row == cursorRow && run.first >= cursorColumn);
+      if (ahead) return i;
+      if (!wrapped) wrapped = i;
+      continue;
     }
-    const std::size_t chosen = next ? *next : wrapped ? *wrapped : cheapest;
-    painted[chosen] = true;
-    paintRun(frame, runs[chosen], out);
+    // No motion makes a pen as dear as the cheapest so far any cheaper.
+    if (pen >= cheapestCost) continue;
+    const int cost = pen + motionLength(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+    if (cost < cheapestCost) {
+      cheapestCost = cost;
+      cheapest = i;
+    }
+  }
+  return wrapped ? *wrapped : cheapest;
+}
+
+void Renderer::paintSequence(const Frame& frame, const PaintedRuns& painted, const std::vector<std::size_t>& sequence,
+                             Sink& out) {
+  markPending(painted.runs);
+  for (const std::size_t i : sequence) paintRun(frame, painted, i, out);
+}
+
+// Every cell of the runs is pending until its run is painted: motions may write over it. Each run clears its own, so
+// once all are painted none is left pending.
+void Renderer::markPending(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(cellIndex(run.first, run.row)), run.last - run.first + 1,
+                true);
   }
 }
 
-void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
-  for (int column = run.first; column <= run.last; ++column) pending_[cellIndex(column, run.row)] = false;
+// Reaches run i, sets its pen and adds its cells as paintCellsOf() painted them, leaving the cursor after them.
+void Renderer::paintRun(const Frame& frame, const PaintedRuns& painted, std::size_t i, Sink& out) {
+  const Run& run = painted.runs[i];
+  std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(cellIndex(run.first, run.row)), run.last - run.first + 1,
+              false);
   moveTo(frame, run.first, run.row, out);
   setPen(run.foreground, run.background, out);
+  const std::size_t begin = i == 0 ? 0 : painted.cellsEnd[i - 1];
+  out.add(std::string_view(painted.cells).substr(begin, painted.cellsEnd[i] - begin));
+  cursorRow_ = terminalRow(run.row);
+  cursorColumn_ = painted.cursorAfter[i];
+}
+
+// A run's cells, the cursor on its first and its pen set.
+void Renderer::paintCells(const Frame& frame, const Run& run, Sink& out) {
   for (int column = run.first; column <= run.last; ++column) {
     const Cell& cell = frame.at(column, run.row);
     if (!isBlank(cell.character)) {
@@ -529,8 +597,8 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
       int end = column;
       while (end < run.last && frame.at(end + 1, run.row).character == cell.character) ++end;
       const int repeats = end - column;
-      if (repeats > 0 && csiLength(repeats) < repeats * static_cast<int>(glyphs()[cell.character].length)) {
-        appendCsi(out, repeats, 'b');
+      if (repeats > 0 && csiLength(repeats) < repeats * static_cast<int>(kGlyphs[cell.character].length)) {
+        out.addCsi(repeats, 'b');
         advanceCursor(repeats);
         column = end;
       }
@@ -541,7 +609,7 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
     const int count = end - column + 1;
     if (erases_ && end == kScreenColumns && terminalColumn(kScreenColumns) == size_.columns &&
         count > static_cast<int>(kEraseToEndOfLine.size())) {
-      out += kEraseToEndOfLine;
+      out.add(kEraseToEndOfLine);
       return;
     }
     // Erasing leaves the cursor where it was: the rest of the run pays to move over the blanks. A blank and REP
@@ -550,10 +618,10 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
     const int repeating = useRepeat_ && count > 1 ? 1 + csiLength(count - 1) : std::numeric_limits<int>::max();
     if (repeating < std::min(erasing, count)) {
       putGlyph(frame.at(column, run.row), out);
-      appendCsi(out, count - 1, 'b');
+      out.addCsi(count - 1, 'b');
       advanceCursor(count - 1);
     } else if (erasing < count) {
-      appendCsi(out, count, 'X');
+      out.addCsi(count, 'X');
       if (end < run.last) moveTo(frame, end + 1, run.row, out);
     } else {
       for (int c = column; c <= end; ++c) putGlyph(frame.at(c, run.row), out);
@@ -564,59 +632,69 @@ void Renderer::paintRun(const Frame& frame, const Run& run, std::string& out) {
 
 // Moves the cursor to a screen cell, writing the cells on the way instead where that is shorter: those already
 // right in the current pen as they are, those still to be painted in this frame as blanks (painted over later).
-void Renderer::moveTo(const Frame& frame, int column, int row, std::string& out) {
+void Renderer::moveTo(const Frame& frame, int column, int row, Sink& out) {
   const int toRow = terminalRow(row);
   const int toColumn = terminalColumn(column);
   if (cursorRow_ == toRow && cursorColumn_ == toColumn) return;
-  std::string move;
-  motion(cursorRow_, cursorColumn_, toRow, toColumn, &move);
+  const auto move = static_cast<std::size_t>(motionLength(cursorRow_, cursorColumn_, toRow, toColumn));
   if (cursorRow_ == toRow && cursorColumn_ != kUnknown && cursorColumn_ < toColumn && cursorColumn_ >= originColumn_) {
     std::size_t bytes = 0;
     bool writable = true;
     const int from = cursorColumn_ - originColumn_ + 1;
-    for (int c = from; c < column && writable && bytes <= move.size(); ++c) {
+    for (int c = from; c < column && writable && bytes <= move; ++c) {
       const Cell& cell = frame.at(c, row);
       if (backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_)) {
-        bytes += glyphs()[cell.character].length;
+        bytes += kGlyphs[cell.character].length;
       } else {
         writable = pending_[cellIndex(c, row)];
         ++bytes;
       }
     }
-    if (writable && bytes <= move.size()) {
+    if (writable && bytes <= move) {
       for (int c = from; c < column; ++c) {
         const Cell& cell = frame.at(c, row);
         if (backgroundOf(cell) == penBackground_ && (isBlank(cell.character) || foregroundOf(cell) == penForeground_)) {
           putGlyph(cell, out);
         } else {
-          out += ' ';
+          out.add(' ');
           advanceCursor(1);
         }
       }
       return;
     }
   }
-  out += move;
+  out.addMotion(cursorRow_, cursorColumn_, toRow, toColumn, move);
   cursorRow_ = toRow;
   cursorColumn_ = toColumn;
 }
 
 // foreground kUnknown: any foreground will do (a blank shows only its background).
-void Renderer::setPen(int foreground, int background, std::string& out) {
-  const std::string sequence = penSequence(foreground, background);
-  if (sequence.empty()) return;
-  out += sequence;
-  if (foreground != kUnknown && foreground != penForeground_) {
+void Renderer::setPen(int foreground, int background, Sink& out) {
+  const bool setForeground = foreground != kUnknown && foreground != penForeground_;
+  const bool setBackground = background != penBackground_;
+  if (!setForeground && !setBackground) return;
+  out.add("\x1b[");
+  if (setForeground) {
+    if (brightSetsBold_ && penBold_ && foreground < kFirstBrightAnsi) {
+      out.add(kNormalIntensity);
+      out.add(';');
+    }
+    addColour(out, foreground, false);
+  }
+  if (setForeground && setBackground) out.add(';');
+  if (setBackground) addColour(out, background, true);
+  out.add('m');
+  if (setForeground) {
     penForeground_ = foreground;
     if (brightSetsBold_) penBold_ = foreground >= kFirstBrightAnsi;
   }
   penBackground_ = background;
 }
 
-void Renderer::putGlyph(const Cell& cell, std::string& out) {
+void Renderer::putGlyph(const Cell& cell, Sink& out) {
   const int foreground = isBlank(cell.character) ? kUnknown : foregroundOf(cell);
   if (penChanges(foreground, backgroundOf(cell))) setPen(foreground, backgroundOf(cell), out);
-  out += glyphs()[cell.character].view();
+  out.add(kGlyphs[cell.character].view());
   advanceCursor(1);
 }
 

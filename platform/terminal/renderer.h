@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,22 +86,34 @@ class Renderer {
     int foreground;  // kUnknown: only blanks
     int background;
   };
+  // A frame's runs, each with its cells painted from its first cell on in its own pen: bytes that come out the same
+  // whatever order the runs are painted in, so they are painted once, and each order weighed only reaches and
+  // colours each run anew.
+  struct PaintedRuns {
+    std::vector<Run> runs;
+    std::string cells;                  // every run's cells, one run after another
+    std::vector<std::size_t> cellsEnd;  // where each run's cells end in cells
+    std::vector<int> cursorAfter;       // the cursor's terminal column after them (kUnknown: off the last column)
+  };
+  // Where the painter's bytes go: appended to a text, or only counted, to weigh an order without building it.
+  class Sink;
 
   void chooseColours(const DacRegisters& dac);
   void countUses(const Frame& frame);
   void addUse(const Cell& cell, int sign);
   void programPalette(std::string& out);
   bool dirty(const Frame& frame, int column, int row) const;
-  std::vector<Run> collectRuns(const Frame& frame) const;
-  std::string penSequence(int foreground, int background) const;
+  void collectRuns(const Frame& frame, std::vector<Run>& runs) const;
   // Whether the pen must change for these colours (foreground kUnknown: any will do).
   bool penChanges(int foreground, int background) const {
     return (foreground != kUnknown && foreground != penForeground_) || background != penBackground_;
   }
-  // penSequence(...).size(), without building it: the painting orders ask it for every run they weigh.
+  // The length of the SGR sequence that setPen() would write, without writing it: the painting orders ask it for
+  // every run they weigh.
   int penLength(int foreground, int background) const;
-  int colourLength(int colour, bool background) const;
-  void appendColour(std::string& out, int colour, bool background) const;
+  // How colours are named in SGR: the programmed indices 0-15 have the short 16-colour codes in 256 colours too.
+  ColourMode sgrMode() const { return usePalette_ ? ColourMode::ansi16 : mode_; }
+  void addColour(Sink& out, int colour, bool background) const;
   void advanceCursor(int cells);
   // The terminal's cursor and pen, as painting moves them: saved to try another order of painting.
   struct PaintState {
@@ -119,16 +133,21 @@ class Renderer {
     penBold_ = state.penBold;
   }
   void paintRuns(const Frame& frame, std::string& out);
-  std::vector<Run> bridged(const Frame& frame, const std::vector<Run>& runs, int gap) const;
-  void paintInOrder(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
-  void paintInOrderOf(const Frame& frame, const std::vector<Run>& runs, Order order, std::string& out);
+  void bridged(const Frame& frame, const std::vector<Run>& runs, int gap, std::vector<Run>& joined) const;
+  void paintCellsOf(const Frame& frame, PaintedRuns& painted);
+  std::size_t weigh(const Frame& frame, const PaintedRuns& painted, Order order, std::vector<std::size_t>& sequence);
+  std::size_t nextInOrder(const std::vector<Run>& runs, Order order) const;
+  void paintSequence(const Frame& frame, const PaintedRuns& painted, const std::vector<std::size_t>& sequence,
+                     Sink& out);
+  void markPending(const std::vector<Run>& runs);
+  void paintRun(const Frame& frame, const PaintedRuns& painted, std::size_t i, Sink& out);
   static std::size_t cellIndex(int column, int row) {
     return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
   }
-  void paintRun(const Frame& frame, const Run& run, std::string& out);
-  void moveTo(const Frame& frame, int column, int row, std::string& out);
-  void setPen(int foreground, int background, std::string& out);
-  void putGlyph(const Cell& cell, std::string& out);
+  void paintCells(const Frame& frame, const Run& run, Sink& out);
+  void moveTo(const Frame& frame, int column, int row, Sink& out);
+  void setPen(int foreground, int background, Sink& out);
+  void putGlyph(const Cell& cell, Sink& out);
   int foregroundOf(const Cell& cell) const { return colours_[cell.attribute & 0x0F]; }
   int backgroundOf(const Cell& cell) const { return colours_[cell.attribute >> 4]; }
   int terminalColumn(int column) const { return originColumn_ + column - 1; }
@@ -171,10 +190,16 @@ class Renderer {
   std::array<std::optional<Rgb>, 16> paletteShown_{};
   // While a frame is painted: the changed cells not painted yet, which a motion may write over.
   std::array<bool, kScreenCells> pending_{};
-  // The SGR parameters' length of each of this frame's colours_ as fore- and background (0: not known yet).
-  mutable std::array<int, 16> foregroundLengths_{};
-  mutable std::array<int, 16> backgroundLengths_{};
-  bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
+  bool paletteProgrammed_ = false;
+  // Kept from frame to frame so that painting one allocates nothing once they have grown: the runs, the same
+  // joined over short gaps, the order being weighed and the shortest so far, the cells and the cursor's bytes.
+  PaintedRuns runs_;
+  PaintedRuns joined_;
+  std::vector<std::size_t> sequence_;
+  std::vector<std::size_t> bestSequence_;
+  std::vector<std::uint8_t> done_;  // which runs the order being weighed has painted
+  std::string cells_;
+  std::string cursorBytes_;  // whether any colour was ever programmed (else the terminal shows its own)
 
   // The terminal's cursor and pen (terminal positions, 1-based).
   int cursorRow_ = kUnknown;

@@ -24,7 +24,7 @@ bool toldByTheKit(const std::string& output) {
 TEST(HeapShortageRun, EndsWithTheKitsMessageAfterTheTerminalIsGivenBack) {
   // From just after the runtime's own first allocation (with none at all, C++ cannot even throw) to well into
   // the title window, which waits for a key.
-  for (const long allowed : {1L, 3L, 10L, 30L, 100L, 200L, 400L, 700L, 1000L, 1500L, 2000L, 2500L, 3000L}) {
+  for (const long allowed : {1L, 3L, 10L, 30L, 60L, 100L, 130L, 160L, 200L, 250L, 300L, 350L, 400L}) {
     SCOPED_TRACE("allocations let through: " + std::to_string(allowed));
     LaunchOptions options;
     options.argv = {quindleBinary(), "--no-sound"};

@@ -30,8 +30,6 @@ int nearestCubeStep(int value) {
   return best;
 }
 
-int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : 3; }
-
 void appendNumber(std::string& out, int n) {
   // Straight into the sequence: a pen change is a few short numbers, and a frame may try several.
   std::array<char, 12> digits{};
@@ -134,16 +132,6 @@ void appendSgrColour(std::string& out, ColourMode mode, int colour, bool backgro
       appendNumber(out, (colour < 8 ? 30 : 82) + colour + (background ? 10 : 0));
       return;
   }
-}
-
-int sgrColourLength(ColourMode mode, int colour, bool background) {
-  switch (mode) {
-    case ColourMode::truecolor:  // 38;2;r;g;b
-      return 7 + digits((colour >> 16) & 0xFF) + digits((colour >> 8) & 0xFF) + digits(colour & 0xFF);
-    case ColourMode::palette256: return 5 + digits(colour);  // 38;5;n
-    case ColourMode::ansi16: break;
-  }
-  return background && colour >= 8 ? 3 : 2;  // 30-37, 90-97, 40-47, 100-107
 }
 
 }  // namespace quindle::platform::terminal

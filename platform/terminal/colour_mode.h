@@ -42,7 +42,16 @@ int cgaToAnsi(int cgaColour);
 
 // Appends the SGR parameters (no CSI, no final 'm') that select a terminal colour as fore- or background.
 void appendSgrColour(std::string& out, ColourMode mode, int colour, bool background);
-// Their length, without writing them: the painter weighs a pen change for every run it might paint next.
-int sgrColourLength(ColourMode mode, int colour, bool background);
+// Their length, without writing them (inline: the painter weighs a pen change for every run it might paint next).
+constexpr int sgrColourLength(ColourMode mode, int colour, bool background) {
+  const auto digits = [](int n) { return n < 10 ? 1 : n < 100 ? 2 : 3; };
+  switch (mode) {
+    case ColourMode::truecolor:  // 38;2;r;g;b
+      return 7 + digits((colour >> 16) & 0xFF) + digits((colour >> 8) & 0xFF) + digits(colour & 0xFF);
+    case ColourMode::palette256: return 5 + digits(colour);  // 38;5;n
+    case ColourMode::ansi16: break;
+  }
+  return background && colour >= 8 ? 3 : 2;  // 30-37, 90-97, 40-47, 100-107
+}
 
 }  // namespace quindle::platform::terminal

@@ -57,6 +57,17 @@ const std::array<Glyph, 256> kGlyphs = [] {
   return table;
 }();
 
+// The first column from this one on whose cell differs between the rows (one past the last where none does). The
+// unchanged stretches of a changed row, most of it, go four cells at a time.
+int firstChange(const Cell* now, const Cell* before, int column) {
+  constexpr int kStep = 4;
+  while (column + kStep - 1 <= kScreenColumns &&
+         std::memcmp(now + column - 1, before + column - 1, kStep * sizeof(Cell)) == 0)
+    column += kStep;
+  while (column <= kScreenColumns && now[column - 1] == before[column - 1]) ++column;
+  return column;
+}
+
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
 
 // Whether rows first..last hold the same cells in both frames. A cell is its two bytes, so the rows compare whole.
@@ -373,15 +384,18 @@ void Renderer::collectRuns(const Frame& frame, std::vector<Run>& runs) const {
   const bool coloursMoved = whole_ || colours_ != lastColours_;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!coloursMoved && !rowChanged_[static_cast<std::size_t>(row - 1)]) continue;
+    const Cell* now = &frame.at(1, row);
+    const Cell* before = &last_.at(1, row);
     const auto dirtyCell = [&](int column) {
-      return coloursMoved ? dirty(frame, column, row) : frame.at(column, row) != last_.at(column, row);
+      return coloursMoved ? dirty(frame, column, row) : now[column - 1] != before[column - 1];
     };
     for (int column = 1; column <= kScreenColumns; ++column) {
-      if (!dirtyCell(column)) continue;
-      const Cell& first = frame.at(column, row);
+      if (!coloursMoved) column = firstChange(now, before, column);
+      if (column > kScreenColumns || !dirtyCell(column)) continue;
+      const Cell& first = now[column - 1];
       Run run{row, column, column, isBlank(first.character) ? kUnknown : foregroundOf(first), backgroundOf(first)};
       while (run.last < kScreenColumns && dirtyCell(run.last + 1)) {
-        const Cell& next = frame.at(run.last + 1, row);
+        const Cell& next = now[run.last];
         if (backgroundOf(next) != run.background) break;
         if (!isBlank(next.character)) {
           if (run.foreground == kUnknown) {
@@ -547,9 +561,12 @@ std::size_t Renderer::nextInOrder(const std::vector<Run>& runs, Order order) con
       if (!wrapped) wrapped = i;
       continue;
     }
-    // No motion makes a pen as dear as the cheapest so far any cheaper.
-    if (pen >= cheapestCost) continue;
-    const int cost = pen + motionLength(cursorRow_, cursorColumn_, terminalRow(run.row), terminalColumn(run.first));
+    // A run whose pen with the least motion to it (a byte for a row or a column to change) is already no cheaper
+    // than the cheapest so far needs no motion weighed.
+    const int toRow = terminalRow(run.row);
+    const int toColumn = terminalColumn(run.first);
+    if (pen + (toRow != cursorRow_) + (toColumn != cursorColumn_) >= cheapestCost) continue;
+    const int cost = pen + motionLength(cursorRow_, cursorColumn_, toRow, toColumn);
     if (cost < cheapestCost) {
       cheapestCost = cost;
       cheapest = i;

@@ -84,6 +84,8 @@ TEST(CursorMotionTest, TheLengthIsThatOfTheBytesAndTheyLandOnTheTarget) {
             ASSERT_EQ(length, static_cast<int>(bytes.size())) << where;
             ASSERT_EQ(length, motion(fromRow, from, toRow, toColumn)) << where;
             ASSERT_EQ(length, motionLength(fromRow, from, toRow, toColumn)) << where;
+            // The painter skips weighing motions by this floor: a byte at least for a row or a column to change.
+            ASSERT_GE(length, (toRow != fromRow) + (toColumn != from)) << where;
             // From an unknown row the start is never read: any will do for following the bytes.
             const Landing at = follow(bytes, fromRow < 0 ? 50 : fromRow, from < 0 ? 50 : from);
             ASSERT_TRUE(at.understood) << where;

@@ -561,6 +561,8 @@ std::size_t Renderer::nextInOrder(const std::vector<Run>& runs, Order order) con
       if (!wrapped) wrapped = i;
       continue;
     }
+    // By colour, a run of the pen behind the cursor comes before any change of pen.
+    if (wrapped) continue;
     // A run whose pen with the least motion to it (a byte for a row or a column to change) is already no cheaper
     // than the cheapest so far needs no motion weighed.
     const int toRow = terminalRow(run.row);
@@ -713,13 +715,6 @@ void Renderer::putGlyph(const Cell& cell, Sink& out) {
   if (penChanges(foreground, backgroundOf(cell))) setPen(foreground, backgroundOf(cell), out);
   out.add(kGlyphs[cell.character].view());
   advanceCursor(1);
-}
-
-void Renderer::advanceCursor(int cells) {
-  if (cursorColumn_ == kUnknown) return;
-  const int lastWritten = cursorColumn_ + cells - 1;
-  // With autowrap off the cursor stays on the last column; terminals disagree on the details, so forget it.
-  cursorColumn_ = lastWritten >= size_.columns ? kUnknown : lastWritten + 1;
 }
 
 }  // namespace quindle::platform::terminal

@@ -114,7 +114,12 @@ class Renderer {
   // How colours are named in SGR: the programmed indices 0-15 have the short 16-colour codes in 256 colours too.
   ColourMode sgrMode() const { return usePalette_ ? ColourMode::ansi16 : mode_; }
   void addColour(Sink& out, int colour, bool background) const;
-  void advanceCursor(int cells);
+  void advanceCursor(int cells) {
+    if (cursorColumn_ == kUnknown) return;
+    const int lastWritten = cursorColumn_ + cells - 1;
+    // With autowrap off the cursor stays on the last column; terminals disagree on the details, so forget it.
+    cursorColumn_ = lastWritten >= size_.columns ? kUnknown : lastWritten + 1;
+  }
   // The terminal's cursor and pen, as painting moves them: saved to try another order of painting.
   struct PaintState {
     int cursorRow;

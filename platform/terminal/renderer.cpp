@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -472,6 +473,11 @@ void Renderer::paintRuns(const Frame& frame, std::string& out) {
   }
   Sink painting(out);
   paintSequence(frame, *best, bestSequence_, painting);
+#ifndef NDEBUG
+  // The order was chosen by its count: painting it must give as many bytes. Every test of the debug build (the
+  // sanitizers' in CI, random frames in every setting among them) stops here where the two disagree.
+  if (painting.size() != bestLength) std::abort();
+#endif
 }
 
 // The runs with the unchanged cells of short gaps between two on a row painted again, each joined to its neighbours

@@ -195,7 +195,7 @@ class Renderer {
   std::array<std::optional<Rgb>, 16> paletteShown_{};
   // While a frame is painted: the changed cells not painted yet, which a motion may write over.
   std::array<bool, kScreenCells> pending_{};
-  bool paletteProgrammed_ = false;
+  bool paletteProgrammed_ = false;  // whether any colour was ever programmed (else the terminal shows its own)
   // Kept from frame to frame so that painting one allocates nothing once they have grown: the runs, the same
   // joined over short gaps, the order being weighed and the shortest so far, the cells and the cursor's bytes.
   PaintedRuns runs_;
@@ -204,7 +204,7 @@ class Renderer {
   std::vector<std::size_t> bestSequence_;
   std::vector<std::uint8_t> done_;  // which runs the order being weighed has painted
   std::string cells_;
-  std::string cursorBytes_;  // whether any colour was ever programmed (else the terminal shows its own)
+  std::string cursorBytes_;
 
   // The terminal's cursor and pen (terminal positions, 1-based).
   int cursorRow_ = kUnknown;

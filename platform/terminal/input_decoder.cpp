@@ -285,6 +285,16 @@ void InputDecoder::learnKeys(std::vector<LearnedKey> keys) {
 
 std::vector<InputEvent> InputDecoder::take() { return std::exchange(events_, {}); }
 
+void InputDecoder::takeInto(std::vector<InputEvent>& out) {
+  // Into an empty list the two lists trade places: each keeps the room the other had.
+  if (out.empty()) {
+    out.swap(events_);
+  } else {
+    out.insert(out.end(), events_.begin(), events_.end());
+  }
+  events_.clear();
+}
+
 std::vector<TerminalReply> InputDecoder::takeReplies() { return std::exchange(replies_, {}); }
 
 void InputDecoder::startSequence(State state) {

@@ -269,7 +269,9 @@ TEST(MachineCoreTest, EveryChangeIsShownWholeAndAChangeUndoneIsNot) {
     if (c.shows) ++shows;
     ASSERT_EQ(rig.backend.shown.size(), shows);
     // What goes out is the whole frame as it stands, also the rows changed before.
-    if (c.shows) EXPECT_TRUE(rig.backend.shown.back() == rig.m.display.frame());
+    if (c.shows) {
+      EXPECT_TRUE(rig.backend.shown.back() == rig.m.display.frame());
+    }
   }
 }
 

@@ -7,6 +7,11 @@ void KeyBuffer::arrive(const InputEvent& event) {
     if (!hidden_ && mice_.size() < kMouseCapacity) mice_.push_back(event.mouse);
     return;
   }
+  // With nothing held behind and room in the buffer the key goes straight in, as settling would put it.
+  if (behind_.empty() && !hidden_ && keys_.size() < kKeyCapacity) {
+    keys_.push_back(event.key);
+    return;
+  }
   behind_.push_back(event.key);
   settle();
 }

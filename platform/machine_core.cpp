@@ -1,12 +1,15 @@
 #include "platform/machine_core.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace quindle::platform {
 
 namespace {
 
 constexpr std::uint64_t kUsPerMs = 1000;
+static_assert(KeyBuffer::kKeyCapacity <= ArrivedEvents::kCapacity, "a wait hands over all the room it is given");
 // The key check right after a wait that took in all there was (each note of a tune: a wait, the speaker, a check)
 // finds nothing new worth a system call this soon. A key that lands in between is taken at the next look, which
 // is one note away.
@@ -103,10 +106,32 @@ InputEvent MachineCore::readEvent() {
 // ---- display
 
 void MachineCore::present() {
-  if (frame_ == shownFrame_ && dac_ == shownDac_) return;
-  backend_.show(frame_, dac_);
-  shownFrame_ = frame_;
-  shownDac_ = dac_;
+  if (!catchUpShown()) return;
+  // The backend is shown the core's own copy, which stays as it is until the next show: it needs none of its own.
+  backend_.show(shownFrame_, shownDac_);
+}
+
+bool MachineCore::catchUpShown() {
+  // Compared and copied row by row: a key changes a few rows, and only those are written (the rest is only read).
+  static_assert(std::has_unique_object_representations_v<Cell>, "cells compare as bytes");
+  constexpr std::size_t kRowBytes = sizeof(Cell) * kScreenColumns;
+  bool changed = false;
+  for (std::size_t offset = 0; offset < frame_.cells.size(); offset += kScreenColumns) {
+    const Cell* now = &frame_.cells[offset];
+    Cell* shown = &shownFrame_.cells[offset];
+    if (std::memcmp(now, shown, kRowBytes) == 0) continue;
+    std::memcpy(shown, now, kRowBytes);
+    changed = true;
+  }
+  if (frame_.cursor != shownFrame_.cursor) {
+    shownFrame_.cursor = frame_.cursor;
+    changed = true;
+  }
+  if (dac_ != shownDac_) {
+    shownDac_ = dac_;
+    changed = true;
+  }
+  return changed;
 }
 
 // ---- speaker

@@ -83,6 +83,8 @@ class MachineCore final : private Clock,
   // Whether now is within the chain of the last wait's deadline.
   bool chained(std::uint64_t nowUs) const;
   std::uint64_t stamp();
+  // Brings the copy of what is shown up to the frame and the DAC; true when they differed.
+  bool catchUpShown();
   // The console now holds the terminal: the screen stays off until the frame or the DAC change.
   void usedConsole();
 
@@ -90,7 +92,8 @@ class MachineCore final : private Clock,
   KeyBuffer keys_;
   Frame frame_;
   DacRegisters dac_;
-  // What was shown last, or the frame and DAC as they were when the console was last used.
+  // What was shown last, or the frame and DAC as they were when the console was last used. The backend reads the
+  // frame shown from here until the next show.
   Frame shownFrame_;
   DacRegisters shownDac_;
   std::uint64_t originUs_;

@@ -39,13 +39,16 @@ bool HotLabel::matches(KeyCode key) const {
 }
 
 void HotLabel::draw(TextScreen& screen, int column, int row, std::uint8_t normal, std::uint8_t hot, int width) const {
-  const int columns = std::max(width, this->width());
-  for (int i = 0; i < columns; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const bool inText = i < this->width();
-    const char c = inText ? text_[index] : ' ';
-    screen.writeText(column + i, row, inText && hot_[index] ? hot : normal, std::string_view(&c, 1));
+  // Each stretch of one colour in one write.
+  std::size_t start = 0;
+  while (start < text_.size()) {
+    std::size_t end = start + 1;
+    while (end < text_.size() && hot_[end] == hot_[start]) ++end;
+    screen.writeText(column + static_cast<int>(start), row, hot_[start] ? hot : normal,
+                     std::string_view(text_).substr(start, end - start));
+    start = end;
   }
+  screen.writeRepeated(column + this->width(), row, normal, ' ', width - this->width());
 }
 
 }  // namespace quindle::ui

@@ -88,7 +88,7 @@ struct PullDownMenu::State {
   void drawBar() {
     int width = 1;  // the blanks reach one column past the last heading
     for (const Heading& h : headings) width += h.text.width();
-    onWholeScreen([&] { screen().writeText(kBarColumn, kBarRow, kit.look.menu.normal, std::string(width, ' ')); });
+    onWholeScreen([&] { screen().writeRepeated(kBarColumn, kBarRow, kit.look.menu.normal, ' ', width); });
     for (std::size_t i = 0; i < headings.size(); ++i) drawHeading(i, false);
   }
 
@@ -140,20 +140,29 @@ struct PullDownMenu::State {
     open.reset();
   }
 
-  void blankDescription() {
-    if (shownLength == 0) return;
+  // Blanks the description shown from its keep'th character on.
+  void blankDescription(std::size_t keep = 0) {
+    if (shownLength <= keep) {
+      shownLength = 0;
+      return;
+    }
     onWholeScreen([&] {
-      screen().writeText(shownAt.column, shownAt.row, kit.formColours.description, std::string(shownLength, ' '));
+      screen().writeRepeated(shownAt.column + static_cast<int>(keep), shownAt.row, kit.formColours.description, ' ',
+                             static_cast<int>(shownLength - keep));
     });
     shownLength = 0;
   }
 
   void describe() {
-    blankDescription();
     const Heading& h = heading();
     const Position at = open ? h.descriptionAt : barDescriptionAt;
     const std::string& text = open ? h.entries[h.current].description : h.description;
-    if (at.column == 0 || text.empty()) return;
+    if (at.column == 0 || text.empty()) {
+      blankDescription();
+      return;
+    }
+    // In the same place the new text covers the old one: only what is left of the old one is blanked.
+    blankDescription(at.column == shownAt.column && at.row == shownAt.row ? text.size() : 0);
     onWholeScreen([&] { screen().writeText(at.column, at.row, kit.formColours.description, text); });
     shownAt = at;
     shownLength = text.size();

@@ -52,9 +52,23 @@ void TextScreen::put(int column, int row, std::uint8_t character, std::uint8_t a
 }
 
 void TextScreen::writeText(int column, int row, std::uint8_t attribute, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    put(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), attribute, attribute == 0);
+  // Cut at the area's edges once, then written cell by cell: a text is most of what the kit draws.
+  if (row < 1 || row > area_.height() || text.empty()) return;
+  const long long from = std::max<long long>(1, column);
+  const long long to = std::min<long long>(area_.width(), column + static_cast<long long>(text.size()) - 1);
+  if (from > to) return;
+  Cell* out = &cell(area_.left + static_cast<int>(from) - 1, area_.top + row - 1);
+  for (long long c = from; c <= to; ++c, ++out) {
+    out->character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]);
+    if (attribute != 0) out->attribute = attribute;
   }
+}
+
+void TextScreen::writeRepeated(int column, int row, std::uint8_t attribute, std::uint8_t character, int count) {
+  if (row < 1 || row > area_.height() || count <= 0) return;
+  const int from = std::max(1, column);
+  const int to = static_cast<int>(std::min<long long>(area_.width(), static_cast<long long>(column) + count - 1));
+  for (int c = from; c <= to; ++c) put(c, row, character, attribute, attribute == 0);
 }
 
 void TextScreen::writeChars(int column, int row, std::string_view text) { writeText(column, row, 0, text); }

@@ -53,6 +53,8 @@ class TextScreen {
   // Attribute 0 keeps the attributes on screen.
   void writeText(int column, int row, std::uint8_t attribute, std::string_view text);
   void writeChars(int column, int row, std::string_view text);
+  // count times the character, as writeText would write them.
+  void writeRepeated(int column, int row, std::uint8_t attribute, std::uint8_t character, int count);
   // Starts a text of length n at left + (right - left + 1 - n) div 2, or at left when it does not fit.
   void writeCentred(int leftColumn, int rightColumn, int row, std::uint8_t attribute, std::string_view text);
   void writeDown(int column, int row, std::uint8_t attribute, std::string_view text);

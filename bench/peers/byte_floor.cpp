@@ -20,7 +20,7 @@ constexpr std::size_t kShowOrHideCursor = 6;       // CSI ? 25 h / l
 constexpr std::size_t kCursorShape = 5;            // CSI n SP q
 constexpr std::size_t kSgrFraming = 3;             // CSI ... m
 constexpr std::size_t kOscFraming = 5;             // OSC 4 ... ST
-constexpr std::size_t kPaletteEntry = 1 + 1 + 12;  // ;n;rgb:rr/gg/bb, plus the index's digits
+constexpr std::size_t kPaletteEntry = 1 + 1 + 7;  // ;n;#rrggbb, plus the index's digits
 
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
 
@@ -130,9 +130,24 @@ class FloorCounter {
     if (cursor.visible) targets.push_back({cursor.row, cursor.column});
     std::vector<Place> standings;
     if (!startPlaces_.empty()) standings.push_back({startPlaces_[0].row, startPlaces_[0].column, kStart});
-    for (int row = 1; row <= kScreenRows; ++row)
-      for (int column = 1; column <= kScreenColumns; ++column)
-        if (changed[index(column, row)]) standings.push_back({row, std::min(column + 1, kScreenColumns), column});
+    for (int row = 1; row <= kScreenRows; ++row) {
+      // Whether the rest of the stretch from a column on is blanks, which ECH or EL clear without moving the cursor.
+      bool blanksToEnd = true;
+      std::array<bool, kScreenColumns + 2> restBlank{};
+      for (int column = kScreenColumns; column >= 1; --column) {
+        const std::size_t i = index(column, row);
+        blanksToEnd = !changed[i] || (blanksToEnd && isBlank(looks[i].character));
+        restBlank[static_cast<std::size_t>(column)] = changed[i] && blanksToEnd;
+      }
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        if (!changed[index(column, row)]) continue;
+        // Leaving from inside a stretch, before cells of it that are still to be written, means coming back to
+        // them later: one more motion, a byte at least.
+        const bool inside = column < kScreenColumns && changed[index(column + 1, row)] &&
+                            !restBlank[static_cast<std::size_t>(column + 1)];
+        standings.push_back({row, std::min(column + 1, kScreenColumns), column, inside});
+      }
+    }
     const std::size_t reaching = leastReaching(looks, changed, targets, stretches, standings, startPlaces_);
     parts.motions += reaching;
 
@@ -193,6 +208,7 @@ class FloorCounter {
     int row;
     int column;
     int after = 0;  // for a standing: the changed cell's column it follows (kStart: where the cursor stood before)
+    bool inside = false;  // a standing before cells of its stretch still to be written: leaving costs a return
   };
   static constexpr int kStart = -1;
 
@@ -230,7 +246,8 @@ class FloorCounter {
       for (const Place& place : startPlaces)
         fromStart[t] = std::min(fromStart[t], static_cast<long>(reach(looks, changed, place, targets[t])));
     const auto reachFrom = [&](const Place& from, std::size_t t) {
-      return from.after == kStart ? fromStart[t] : static_cast<long>(reach(looks, changed, from, targets[t]));
+      if (from.after == kStart) return fromStart[t];
+      return static_cast<long>(reach(looks, changed, from, targets[t])) + (from.inside ? 1 : 0);
     };
     std::vector<long> fallback(n, kNever);
     std::vector<std::vector<std::pair<long, std::size_t>>> nearest(n);

@@ -281,9 +281,23 @@ void InputDecoder::learnKeys(std::vector<LearnedKey> keys) {
   for (LearnedKey& key : keys) {
     if (key.sequence.size() >= 3 && key.sequence.size() <= kMaxSequenceBytes) learned_.push_back(std::move(key));
   }
+  // In order of their bytes, so that a sequence is looked up in a few steps, not by reading the whole list at every
+  // key; of two alike the one named first still comes first.
+  std::stable_sort(learned_.begin(), learned_.end(),
+                   [](const LearnedKey& a, const LearnedKey& b) { return a.sequence < b.sequence; });
 }
 
 std::vector<InputEvent> InputDecoder::take() { return std::exchange(events_, {}); }
+
+void InputDecoder::takeInto(std::vector<InputEvent>& out) {
+  // Into an empty list the two lists trade places: each keeps the room the other had.
+  if (out.empty()) {
+    out.swap(events_);
+  } else {
+    out.insert(out.end(), events_.begin(), events_.end());
+  }
+  events_.clear();
+}
 
 std::vector<TerminalReply> InputDecoder::takeReplies() { return std::exchange(replies_, {}); }
 
@@ -661,13 +675,12 @@ void InputDecoder::finishSs3(unsigned char final) {
 
 bool InputDecoder::pushLearned() {
   if (sequence_.size() > kMaxSequenceBytes) return false;
-  for (const LearnedKey& learned : learned_) {
-    if (learned.sequence == sequence_) {
-      pushNamedKey(learned.key);
-      return true;
-    }
-  }
-  return false;
+  const auto found =
+      std::lower_bound(learned_.begin(), learned_.end(), sequence_,
+                       [](const LearnedKey& key, const std::string& bytes) { return key.sequence < bytes; });
+  if (found == learned_.end() || found->sequence != sequence_) return false;
+  pushNamedKey(found->key);
+  return true;
 }
 
 void InputDecoder::typeAfterAltO() {

@@ -81,6 +81,9 @@ class InputDecoder {
 
   // The events decoded so far, oldest first; the list is emptied.
   std::vector<InputEvent> take();
+  // The same, appended to out. The lists' room is kept (an empty out trades places with the decoder's list), so
+  // that a key costs no allocation.
+  void takeInto(std::vector<InputEvent>& out);
   // The replies read so far, oldest first; the list is emptied.
   std::vector<TerminalReply> takeReplies();
 

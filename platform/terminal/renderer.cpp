@@ -231,7 +231,9 @@ void Renderer::programPalette(std::string& out) {
     if (consolePalette_) {
       std::snprintf(colour, sizeof colour, "\x1b]P%x%02x%02x%02x", ansi, wanted.red, wanted.green, wanted.blue);
     } else {
-      std::snprintf(colour, sizeof colour, "%s%u;rgb:%02x/%02x/%02x", out.size() == start ? "\x1b]4;" : ";", ansi,
+      // #rrggbb, the form every terminal that answers for its palette takes besides rgb:rr/gg/bb, five bytes shorter:
+      // a step of the fade sends one of these for each colour on the screen.
+      std::snprintf(colour, sizeof colour, "%s%u;#%02x%02x%02x", out.size() == start ? "\x1b]4;" : ";", ansi,
                     wanted.red, wanted.green, wanted.blue);
     }
     out += colour;

@@ -24,6 +24,8 @@ constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kNsPerUs = 1000;
 constexpr std::uint64_t kUsPerSecond = 1'000'000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// Decoded events the backend keeps room for between reads.
+constexpr std::size_t kKeptEvents = 64;
 
 std::uint32_t ticksSinceMidnight(const LocalNow& now) {
   const std::uint64_t ms =
@@ -45,8 +47,7 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, int i
                                   .brightSetsBold = options.brightSetsBold,
                                   .erases = options.erases,
                                   .consolePalette = options.consolePalette}),
-      decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}),
-      shownDac_(vgaDefaultDac()) {
+      decoder_(InputDecoder::Options{.escapeTimeoutMs = options.escapeTimeoutMs}) {
   // Wake-ups as close to the deadlines as the kernel allows: the 12 ms notes of the title tune add up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
@@ -83,7 +84,7 @@ std::uint64_t TerminalBackend::nowUs() {
 
 Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t room) {
   const bool reading = room > 0;
-  while (!(reading && !decoded_.empty())) {
+  while (!(reading && holdsDecoded())) {
     const std::uint64_t now = nowUs();
     const bool passed = untilUs && now >= *untilUs;
     if (probe_ && now >= probeUntilUs_) {
@@ -103,16 +104,24 @@ Arrived TerminalBackend::wait(std::optional<std::uint64_t> untilUs, std::size_t 
     if (const auto escape = decoder_.deadline(); reading && escape && !passed && *escape < kNever / kUsPerMs) {
       wake = std::min(wake.value_or(kNever), *escape * kUsPerMs);
     }
-    if (!pollOnce(wake, reading) || passed || (untilUs && nowUs() >= *untilUs && decoded_.empty())) break;
+    if (!pollOnce(wake, reading) || passed || (untilUs && nowUs() >= *untilUs && !holdsDecoded())) break;
   }
   Arrived arrived;
-  while (reading && arrived.events.size() < room && !decoded_.empty()) {
-    arrived.events.push_back(decoded_.front());
-    decoded_.pop_front();
-  }
+  while (reading && arrived.events.size() < room && holdsDecoded()) arrived.events.push_back(decoded_[handedOver_++]);
+  if (!holdsDecoded()) forgetDecoded();
   // The plain console is seen at any size; the full screen only where it fits (else the notice stands there).
   arrived.screenVisible = renderer_.fits() || !session_->fullScreen();
   return arrived;
+}
+
+void TerminalBackend::forgetDecoded() {
+  // The room a paste needed goes back; a few keys' worth stays, so that a key typed allocates nothing.
+  if (decoded_.capacity() > kKeptEvents) {
+    decoded_ = {};
+  } else {
+    decoded_.clear();
+  }
+  handedOver_ = 0;
 }
 
 bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading) {
@@ -132,7 +141,7 @@ bool TerminalBackend::pollOnce(std::optional<std::uint64_t> wakeUs, bool reading
     if (reading) {
       decoder_.tick(nowMs());
       session_->setPasting(decoder_.inPaste());
-      for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+      takeDecoded();
     }
     return true;
   }
@@ -152,7 +161,7 @@ void TerminalBackend::readInput() {
   if (n > 0) {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
     session_->setPasting(decoder_.inPaste());
-    for (const InputEvent& event : decoder_.take()) decoded_.push_back(event);
+    takeDecoded();
     // The terminal's answers never reach the keys; the probe's, while it still listens, say what it can do.
     for (const TerminalReply& reply : decoder_.takeReplies()) {
       if (probe_) probe_->take(reply);
@@ -173,7 +182,7 @@ void TerminalBackend::finishProbe() {
   publishGiveBack();
   // Answers that came after the first frame: the screen takes them up at once (the palette before a fade step, not
   // at it). Where they told nothing new this sends nothing.
-  if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+  repaintShown();
 }
 
 void TerminalBackend::awaitFirstFrame() {
@@ -232,7 +241,7 @@ bool TerminalBackend::settleResize() {
   if (!moved) return false;
   renderer_.resize(size);
   decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-  if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+  repaintShown();
   return true;
 }
 
@@ -270,15 +279,19 @@ bool TerminalBackend::actOnSignals() {
     resizeMoved_ = false;
     renderer_.resize(session_->size());
     decoder_.setOrigin(renderer_.originColumn(), renderer_.originRow());
-    if (frameShown_ && session_->fullScreen()) session_->write(renderer_.render(shownFrame_, shownDac_));
+    repaintShown();
   }
   return repaint;
 }
 
 // ---- screen and console
 
+void TerminalBackend::repaintShown() {
+  if (shownFrame_ && session_->fullScreen()) session_->write(renderer_.render(*shownFrame_, *shownDac_));
+}
+
 void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
-  if (!frameShown_) awaitFirstFrame();
+  if (!shownFrame_) awaitFirstFrame();
   if (!session_->fullScreen()) {
     renderer_.enteredFullScreen();
     // The modes and the screen in one write: the terminal has the whole of it at once.
@@ -287,9 +300,8 @@ void TerminalBackend::show(const Frame& frame, const DacRegisters& dac) {
     const std::string bytes = renderer_.render(frame, dac);
     if (!bytes.empty()) session_->write(bytes);
   }
-  shownFrame_ = frame;
-  shownDac_ = dac;
-  frameShown_ = true;
+  shownFrame_ = &frame;
+  shownDac_ = &dac;
 }
 
 void TerminalBackend::leaveForConsole() {

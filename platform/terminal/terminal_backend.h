@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/terminal/colour_mode.h"
@@ -79,6 +79,12 @@ class TerminalBackend final : public Backend {
   // signals acted on. False when a signal was acted on: the caller returns so the core can look again.
   bool pollOnce(std::optional<std::uint64_t> wakeUs, bool reading);
   void readInput();
+  // Whether decoded events wait to be handed over.
+  bool holdsDecoded() const { return handedOver_ < decoded_.size(); }
+  // The decoder's new events go behind those still held.
+  void takeDecoded() { decoder_.takeInto(decoded_); }
+  // All were handed over.
+  void forgetDecoded();
   // The probe's answers have all come, or their time is up: the renderer uses what they told from now on.
   void finishProbe();
   // Before the first frame: the probe's answers (and the size asked for) are waited for, a short while.
@@ -91,6 +97,8 @@ class TerminalBackend final : public Backend {
   void noteSize(TerminalSize size);
   void publishGiveBack();
   void leaveForConsole();
+  // The frame shown last painted again, in full-screen mode (a resize, a resume, the probe's answers).
+  void repaintShown();
   std::string consoleColours(std::uint8_t attribute, const DacRegisters& dac) const;
   std::uint64_t nowMs() { return nowUs() / 1000; }
 
@@ -99,16 +107,18 @@ class TerminalBackend final : public Backend {
   std::unique_ptr<TerminalSession> session_;
   Renderer renderer_;
   InputDecoder decoder_;
-  // Decoded and not yet handed over: at most what one read gave.
-  std::deque<InputEvent> decoded_;
+  // Decoded and not yet handed over (from handedOver_ on): at most what one read gave. Emptied once all is handed
+  // over, keeping its room.
+  std::vector<InputEvent> decoded_;
+  std::size_t handedOver_ = 0;
   // The start-up probe while its answers are still coming, and until when they may.
   std::optional<ProbeAnswers> probe_;
   std::uint64_t probeUntilUs_ = 0;
   TickOrigin tickOrigin_;
-  // The frame shown last, painted again after a resize or a resume.
-  Frame shownFrame_;
-  DacRegisters shownDac_;
-  bool frameShown_ = false;
+  // The frame shown last, painted again after a resize or a resume: the caller's, which stays as it is until the next
+  // show (none before the first).
+  const Frame* shownFrame_ = nullptr;
+  const DacRegisters* shownDac_ = nullptr;
   bool mouse_ = true;
   std::uint64_t firstFrameByUs_ = 0;
   // A resize seen and not yet drawn: when it is to be, and whether any size seen meanwhile differed from the one

@@ -168,7 +168,7 @@ class Emulator {
       unsigned red = 0;
       unsigned green = 0;
       unsigned blue = 0;
-      if (std::sscanf(std::string(parts[i + 1]).c_str(), "rgb:%2x/%2x/%2x", &red, &green, &blue) != 3) return 0;
+      if (std::sscanf(std::string(parts[i + 1]).c_str(), "#%2x%2x%2x", &red, &green, &blue) != 3) return 0;
       setPalette(index, Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                             static_cast<std::uint8_t>(blue)});
     }

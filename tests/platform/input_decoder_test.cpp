@@ -700,12 +700,14 @@ TEST(InputDecoder, KeysLearnedFromTheTerminalWinOverTheBuiltInReading) {
                      {"\x1BOw", NamedKey::f9},
                      {"\x1B[[E", NamedKey::home},
                      {"\x1B[Z", NamedKey::backTab},
+                     {"\x1B[5z", NamedKey::f5},  // named twice: the first naming holds
+                     {"\x1B[5z", NamedKey::f6},
                      {"\x1B", NamedKey::f1}});  // too short to be a key's sequence: not learned
-  decoder.feed("\x1B[P\x1B[4h\x1BOw\x1B[[E\x1B[Z\x1B[Q\x1B[2~\x1B[1;2P", 0);
+  decoder.feed("\x1B[P\x1B[4h\x1BOw\x1B[[E\x1B[Z\x1B[Q\x1B[2~\x1B[1;2P\x1B[5z", 0);
   decoder.tick(1000);
   EXPECT_EQ(describe(decoder.take()),
             (Events{extended(scan::kDel), extended(scan::kIns), extended(0x43), extended(scan::kHome), kShiftTab,
-                    extended(0x3C), extended(scan::kIns), extended(0x54)}));
+                    extended(0x3C), extended(scan::kIns), extended(0x54), extended(0x3F)}));
 }
 
 }  // namespace

@@ -234,6 +234,47 @@ TEST(MachineCoreTest, TheScreenIsShownOnlyBeforeTimePassesOrTheProgramBlocks) {
   }
 }
 
+TEST(MachineCoreTest, EveryChangeIsShownWholeAndAChangeUndoneIsNot) {
+  struct Change {
+    const char* name;
+    void (*make)(Frame&);
+    bool shows;
+  };
+  const Change changes[] = {
+      {"the last cell", [](Frame& f) { f.at(80, 25).character = 'Z'; }, true},
+      {"the first cell, the last left as it is", [](Frame& f) { f.at(1, 1).character = 'A'; }, true},
+      {"an attribute alone", [](Frame& f) { f.at(40, 13).attribute = 0x1E; }, true},
+      {"rows far apart at once",
+       [](Frame& f) {
+         f.at(2, 3).character = 'B';
+         f.at(79, 24).character = 'C';
+       },
+       true},
+      {"the cursor's column", [](Frame& f) { f.cursor.column = 9; }, true},
+      {"the cursor's visibility", [](Frame& f) { f.cursor.visible = false; }, true},
+      {"the cursor's shape", [](Frame& f) { f.cursor.shape = CursorShape::block; }, true},
+      {"a cell changed and changed back",
+       [](Frame& f) {
+         f.at(5, 5).character = 'x';
+         f.at(5, 5).character = ' ';
+       },
+       false},
+  };
+  CoreRig rig;
+  std::size_t shows = 0;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.make(rig.m.display.frame());
+    rig.m.clock.waitMs(1);
+    if (c.shows) ++shows;
+    ASSERT_EQ(rig.backend.shown.size(), shows);
+    // What goes out is the whole frame as it stands, also the rows changed before.
+    if (c.shows) {
+      EXPECT_TRUE(rig.backend.shown.back() == rig.m.display.frame());
+    }
+  }
+}
+
 TEST(MachineCoreTest, ADacWriteAloneIsShown) {
   CoreRig rig;
   DacRegisters dac = rig.m.display.readDac();

@@ -623,7 +623,7 @@ std::string paletteSet(std::initializer_list<std::pair<int, int>> entries, const
   for (const auto& [index, c] : entries) {
     const Rgb rgb = colourRgb(dac, c);
     char text[64];
-    std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", index, rgb.red, rgb.green, rgb.blue);
+    std::snprintf(text, sizeof text, ";%d;#%02x%02x%02x", index, rgb.red, rgb.green, rgb.blue);
     out += text;
   }
   return out + "\x1b\\";

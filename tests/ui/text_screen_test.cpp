@@ -38,9 +38,12 @@ TEST_F(TextScreenTest, WritingIsRelativeToTheAreaAndCutAtItsEdges) {
   screen.writeText(1, 4, 0x1F, "below");
   screen.writeText(-1, 2, 0x1F, "xyz");
   screen.writeDown(2, 2, 0x1F, "down");
+  screen.writeRepeated(-2, 3, 0x1F, '-', 5);
+  screen.writeRepeated(9, 3, 0x1F, '+', 5);
+  screen.writeRepeated(1, 4, 0x1F, '!', 3);
   EXPECT_EQ(rowText(screen, 5, 20, 31), "........abc.");
   EXPECT_EQ(rowText(screen, 6, 20, 23), ".zd.");
-  EXPECT_EQ(rowText(screen, 7, 20, 23), "..o.");
+  EXPECT_EQ(rowText(screen, 7, 20, 31), ".--......++.");
   EXPECT_EQ(screen.cell(22, 8).character, '.');
   EXPECT_EQ(screen.cell(21, 8).character, '.');
   screen.fillScreen(0x1E, ' ');

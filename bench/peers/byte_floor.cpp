@@ -16,10 +16,10 @@ using platform::kScreenColumns;
 using platform::kScreenRows;
 using platform::terminal::ColourMode;
 
-constexpr std::size_t kShowOrHideCursor = 6;       // CSI ? 25 h / l
-constexpr std::size_t kCursorShape = 5;            // CSI n SP q
-constexpr std::size_t kSgrFraming = 3;             // CSI ... m
-constexpr std::size_t kOscFraming = 5;             // OSC 4 ... ST
+constexpr std::size_t kShowOrHideCursor = 6;      // CSI ? 25 h / l
+constexpr std::size_t kCursorShape = 5;           // CSI n SP q
+constexpr std::size_t kSgrFraming = 3;            // CSI ... m
+constexpr std::size_t kOscFraming = 5;            // OSC 4 ... ST
 constexpr std::size_t kPaletteEntry = 1 + 1 + 7;  // ;n;#rrggbb, plus the index's digits
 
 bool isBlank(std::uint8_t character) { return character == 0x00 || character == 0x20; }
